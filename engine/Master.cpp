@@ -1,0 +1,46 @@
+#include "Master.h"
+
+namespace vesk::zanjara
+{
+Master::Master() : Plumbing (stereo()) {}
+Master::~Master() = default;
+
+void Master::prepareToPlay (double rate, int)
+{
+    gain.step = Ramp::stepFor (rate);
+    gain.settle (level.load());
+}
+
+// Audio thread.
+void Master::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    midi.clear();
+    gain.target = level.load (std::memory_order_relaxed);
+    const int channels = buffer.getNumChannels();
+    const int n = buffer.getNumSamples();
+    if (gain.current != gain.target)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = gain.next();
+            for (int c = 0; c < channels; ++c)
+                buffer.getWritePointer (c)[i] *= g;
+        }
+    }
+    else if (gain.current != 1.0f && channels > 0)
+    {
+        buffer.applyGain (gain.current);
+    }
+
+    float left = 0.0f, right = 0.0f;
+    if (channels > 0)
+    {
+        left = buffer.getMagnitude (0, 0, n);
+        right = channels > 1 ? buffer.getMagnitude (1, 0, n) : left;
+    }
+    if (left > peakLeft.load (std::memory_order_relaxed))
+        peakLeft.store (left, std::memory_order_relaxed);
+    if (right > peakRight.load (std::memory_order_relaxed))
+        peakRight.store (right, std::memory_order_relaxed);
+}
+} // namespace vesk::zanjara
