@@ -1,17 +1,82 @@
+#include "Compuerta.h"
 #include "Engine.h"
+#include "FieldNode.h"
+#include "LoopGate.h"
+#include "MidiGate.h"
 
 namespace vesk::zanjara
 {
 void Engine::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    if (tree.hasType (rig::RIG) && property == rig::tempo)
+    namespace r = rig;
+    const bool isField = tree.hasType (r::FIELD);
+    const bool isRig = tree.hasType (r::RIG);
+    const bool isGate = tree.hasType (r::GATE);
+
+    if ((isField && (property == r::pan || property == r::mute || property == r::solo || property == r::ret))
+        || (isRig && property == r::masterLevel))
+        return applyMix();
+    if ((isRig && property == r::lookahead) || (tree.hasType (r::PORT) && property == r::late)
+        || (isField && property == r::late))
+        return applyLineUp();
+    if (isField && (property == r::on || property == r::level))
     {
-        clock.tempo.store (Clock::clampTempo (tree.getProperty (rig::tempo, 120.0)));
+        if (auto* node = fieldNode (tree[r::uid].toString()))
+        {
+            node->on.store ((bool) tree[r::on]);
+            node->level.store ((float) (double) tree[r::level]);
+        }
         return;
     }
-    if (tree.hasType (rig::FIELD) && (property == rig::state || property == rig::stateFormat || property == rig::format))
+    if (isGate && isGateValue (property))
+        return pushGate (tree);
+    if (isRig && property == r::tempo)
+    {
+        clock.tempo.store (Clock::clampTempo (tree.getProperty (r::tempo, 120.0)));
         return;
+    }
+    if (isField && (property == r::state || property == r::stateFormat || property == r::format))
+        return;
+    if (tree.hasType (r::LINK))
+        return syncLearnTable();
     triggerAsyncUpdate();
+}
+
+bool Engine::isGateValue (const juce::Identifier& p)
+{
+    namespace r = rig;
+    for (const auto* id : { &r::on, &r::amount, &r::channel, &r::transpose, &r::channelOut, &r::lowest, &r::highest,
+                            &r::velLow, &r::velHigh, &r::velFixed, &r::octDown, &r::octUp })
+        if (p == *id)
+            return true;
+    return false;
+}
+
+void Engine::pushGate (const juce::ValueTree& gate)
+{
+    const auto entry = gateNodes.find (gate[rig::uid].toString());
+    if (entry == gateNodes.end())
+        return;
+    auto* node = graph.getNodeForId (entry->second.node);
+    if (node == nullptr)
+        return;
+    auto* processor = node->getProcessor();
+    const bool open = gate.getProperty (rig::on, false);
+    const float amount = (float) (double) gate.getProperty (rig::amount, 0.0);
+    if (auto* c = dynamic_cast<Compuerta*> (processor))
+    {
+        c->on.store (open);
+        c->amount.store (amount);
+    }
+    else if (auto* l = dynamic_cast<LoopOut*> (processor))
+    {
+        l->on.store (open);
+        l->amount.store (amount);
+    }
+    else if (auto* m = dynamic_cast<MidiGate*> (processor))
+    {
+        applyShape (*m, gate);
+    }
 }
 
 void Engine::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { triggerAsyncUpdate(); }
@@ -103,16 +168,7 @@ void Engine::loadRigTree (const juce::ValueTree& tree, const juce::String& label
     showingOriginal = false;
 
     for (const auto& [uid, entry] : fieldNodes)
-    {
-        if (armedMacro > 0)
-        {
-            paramWatches.clear();
-            armedMacro = 0;
-        }
-        if (onFieldGone)
-            onFieldGone (uid);
-        graph.removeNode (entry.node);
-    }
+        dropFieldNode (uid, entry.node);
     fieldNodes.clear();
     loadReasons.clear();
 
@@ -120,10 +176,4 @@ void Engine::loadRigTree (const juce::ValueTree& tree, const juce::String& label
     sync();
 }
 
-void Engine::sync()
-{
-    clock.tempo.store (Clock::clampTempo (rigTree.getProperty (rig::tempo, 120.0)));
-    const juce::ScopedLock sl (midiLock);
-    followPort = rigTree[rig::follow].toString();
-}
 } // namespace vesk::zanjara

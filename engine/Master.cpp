@@ -1,4 +1,5 @@
 #include "Master.h"
+#include "Compuerta.h"
 
 namespace vesk::zanjara
 {
@@ -16,28 +17,18 @@ void Master::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
 {
     midi.clear();
     gain.target = level.load (std::memory_order_relaxed);
+    Compuerta::applyGain (gain, buffer);
+
     const int channels = buffer.getNumChannels();
     const int n = buffer.getNumSamples();
-    if (gain.current != gain.target)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = gain.next();
-            for (int c = 0; c < channels; ++c)
-                buffer.getWritePointer (c)[i] *= g;
-        }
-    }
-    else if (gain.current != 1.0f && channels > 0)
-    {
-        buffer.applyGain (gain.current);
-    }
-
     float left = 0.0f, right = 0.0f;
-    if (channels > 0)
+    if (channels > 0 && ! buffer.hasBeenCleared())
     {
         left = buffer.getMagnitude (0, 0, n);
         right = channels > 1 ? buffer.getMagnitude (1, 0, n) : left;
     }
+
+    // The mixer reads and zeroes these; between its reads they hold the highest peak.
     if (left > peakLeft.load (std::memory_order_relaxed))
         peakLeft.store (left, std::memory_order_relaxed);
     if (right > peakRight.load (std::memory_order_relaxed))

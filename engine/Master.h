@@ -23,5 +23,8 @@ public:
     std::atomic<float> peakLeft { 0.0f };
     std::atomic<float> peakRight { 0.0f };
     Ramp gain;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Master)
 };
 } // namespace vesk::zanjara

@@ -1,10 +1,18 @@
 #include "RiverIn.h"
+#include <cmath>
 
 namespace vesk::zanjara
 {
+namespace
+{
+// Room for a burst of messages after a stall, so the audio thread never grows the buffer.
+constexpr size_t kIncomingBytes = 32768;
+} // namespace
+
 RiverIn::RiverIn (const juce::String& key) : Plumbing (BusesProperties()), port (key)
 {
     collector.reset (44100.0);
+    incoming.ensureSize (kIncomingBytes);
 }
 
 RiverIn::~RiverIn() = default;
@@ -13,8 +21,9 @@ const juce::String RiverIn::getName() const { return "MIDI IN " + port; }
 
 void RiverIn::prepareToPlay (double rate, int)
 {
-    collector.reset (rate);
-    incoming.ensureSize (8192);
+    // The collector turns time stamps into samples at this rate; a device without one gets the default.
+    collector.reset (rate > 0.0 && std::isfinite (rate) ? rate : 44100.0);
+    incoming.ensureSize (kIncomingBytes);
 }
 
 // Audio thread.
@@ -23,6 +32,8 @@ void RiverIn::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& m
     audio.clear();
     midi.clear();
     const int n = audio.getNumSamples();
+    if (n <= 0)
+        return;   // the queue waits for a block that has samples to place it in
     // The collector fills a buffer of ours; learned controllers are dropped on the way.
     incoming.clear();
     collector.removeNextBlockOfMessages (incoming, n);

@@ -25,6 +25,8 @@ public:
     juce::MidiMessageCollector collector;
 
 private:
-    juce::MidiBuffer incoming;   // sized in prepareToPlay, so the audio thread never grows it
+    juce::MidiBuffer incoming;   // sized ahead, so the audio thread never grows it
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RiverIn)
 };
 } // namespace vesk::zanjara

@@ -1,3 +1,5 @@
+#include "host/ScanChild.h"
+#include "host/ZanjaraCommandLine.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vesk::zanjara
@@ -15,4 +17,24 @@ public:
 };
 } // namespace vesk::zanjara
 
-START_JUCE_APPLICATION (vesk::zanjara::Application)
+JUCE_CREATE_APPLICATION_DEFINE (vesk::zanjara::Application)
+
+// The scan child answers before any application exists: it must not meet the
+// single-instance check, and it quits once its one plug-in is described.
+extern "C" int main (int argc, char* argv[])
+{
+    if (argc > 1 && juce::String (argv[1]) == vesk::zanjara::kScanOne)
+        return vesk::zanjara::runScanChild (argc, argv);
+
+    // A command-line run always runs by itself: it never meets the single-instance check,
+    // so scripts can run several at once beside a running window.
+    const auto tokens = vesk::zanjara::commandLineTokens (argc, argv);
+    if (vesk::zanjara::isCommandLineRun (tokens))
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        return vesk::zanjara::runCommandLine (tokens);
+    }
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

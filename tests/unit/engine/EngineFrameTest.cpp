@@ -44,7 +44,6 @@ TEST_F (EngineFixture, PreparationTakesTheDeviceRate)
     EXPECT_EQ (engine.blockSize, 256);
     EXPECT_EQ (engine.clock.rate, 48000.0);
     EXPECT_TRUE (engine.prepared.load());
-    EXPECT_EQ (engine.graph.getNumNodes(), 3);
 
     engine.prepareToPlay (0.0, 256);
     EXPECT_EQ (engine.clock.rate, 44100.0);

@@ -9,24 +9,15 @@ using vesk::test::TestPortHub;
 
 namespace
 {
-// An engine whose callback map holds an input node for KEYS and the every-input node,
-// as the graph sync leaves it.
+// KEYS has an input node of its own; CLOCKPORT is switched OFF (no node, heard only when followed).
 struct MidiInputFixture : ::testing::Test
 {
     MidiInputFixture()
     {
-        hub.listening = { "KEYS", "CLOCKPORT" };
-        keys.prepareToPlay (48000.0, 512);
-        all.prepareToPlay (48000.0, 512);
-        const juce::ScopedLock sl (engine.midiLock);
-        engine.riverInByPort["KEYS"] = &keys;
-        engine.riverInByPort["all"] = &all;
-    }
-
-    ~MidiInputFixture() override
-    {
-        const juce::ScopedLock sl (engine.midiLock);
-        engine.riverInByPort.clear();
+        juce::ValueTree port (rig::PORT);
+        port.setProperty (rig::dir, "in", nullptr).setProperty (rig::name, "CLOCKPORT", nullptr).setProperty (rig::on, false, nullptr);
+        engine.rigTree.getChildWithName (rig::PORTS).appendChild (port, nullptr);
+        engine.sync();
     }
 
     void follow (const juce::String& port)
@@ -35,11 +26,12 @@ struct MidiInputFixture : ::testing::Test
         engine.sync();
     }
 
-    static int queued (RiverIn& node)
+    int queued (const juce::String& key)
     {
+        auto* node = engine.riverInByPort.at (key);
         juce::AudioBuffer<float> audio (0, 512);
         juce::MidiBuffer midi;
-        node.processBlock (audio, midi);
+        node->processBlock (audio, midi);
         return midi.getNumEvents();
     }
 
@@ -48,32 +40,33 @@ struct MidiInputFixture : ::testing::Test
     TestMaker maker;
     TestPortHub hub { { "KEYS", "CLOCKPORT", "OTHER" }, {} };
     Engine engine { maker, hub };
-    RiverIn keys { "KEYS" }, all { "all" };
 };
 } // namespace
 
 TEST_F (MidiInputFixture, NotesReachThePortNodeAndTheEveryInputNodeOnlyWhilePrepared)
 {
     send ("KEYS", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    EXPECT_EQ (queued (keys), 0);   // not prepared: nothing is queued
+    EXPECT_EQ (queued ("KEYS"), 0);   // not prepared: nothing is queued
 
     engine.prepareToPlay (48000.0, 512);
     send ("KEYS", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    EXPECT_EQ (queued (keys), 1);
-    EXPECT_EQ (queued (all), 1);
+    EXPECT_EQ (queued ("KEYS"), 1);
+    EXPECT_EQ (queued ("all"), 1);
 
     engine.releaseResources();
     send ("KEYS", juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100));
-    EXPECT_EQ (queued (keys), 0);
-    EXPECT_EQ (queued (all), 0);
+    EXPECT_EQ (queued ("KEYS"), 0);
+    EXPECT_EQ (queued ("all"), 0);
 }
 
 TEST_F (MidiInputFixture, APortWithoutItsOwnNodeFeedsNeither)
 {
     engine.prepareToPlay (48000.0, 512);
-    hub.listening.add ("OTHER");
-    send ("OTHER", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    EXPECT_EQ (queued (all), 0);
+    follow ("CLOCKPORT");
+    EXPECT_TRUE (hub.listening.contains ("CLOCKPORT"));
+    EXPECT_EQ (engine.riverInByPort.count ("CLOCKPORT"), 0u);
+    send ("CLOCKPORT", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    EXPECT_EQ (queued ("all"), 0);
 }
 
 TEST_F (MidiInputFixture, ClockAndTransportNeverEnterTheRig)
@@ -86,8 +79,8 @@ TEST_F (MidiInputFixture, ClockAndTransportNeverEnterTheRig)
                                             juce::MidiMessage (0xfe) };
     for (const auto& m : transport)
         send ("KEYS", m);
-    EXPECT_EQ (queued (keys), 0);
-    EXPECT_EQ (queued (all), 0);
+    EXPECT_EQ (queued ("KEYS"), 0);
+    EXPECT_EQ (queued ("all"), 0);
 }
 
 TEST_F (MidiInputFixture, OnlyTheFollowedPortDrivesTheTransport)
@@ -135,7 +128,6 @@ TEST_F (MidiInputFixture, NextNoteIsCapturedOnlyForAWaitingCallback)
 TEST_F (MidiInputFixture, ProgramChangesAndControllersAreCapturedEvenUnprepared)
 {
     follow ("CLOCKPORT");
-    hub.listening.add ("OTHER");
     send ("CLOCKPORT", juce::MidiMessage::programChange (1, 3));   // followed, no input node of its own
     EXPECT_EQ (engine.programRequest.load(), 3);
 

@@ -1,0 +1,58 @@
+#include "Engine.h"
+#include <cmath>
+
+namespace vesk::zanjara
+{
+juce::String Engine::fieldWhy (const juce::String& uid) const
+{
+    const auto f = field (uid);
+    if (! f.isValid())
+        return {};
+
+    if (f[rig::kind].toString() == rig::kHardware)
+    {
+        const auto port = f[rig::hwPort].toString();
+        if (port.isNotEmpty() && ! hub.outputs().contains (port))
+            return "MIDI OUT " + port + " IS UNPLUGGED";
+        const auto pair = (juce::int64) (int) f.getProperty (rig::hwPair, 1);
+        if (2 * pair - 2 >= graph.getTotalNumInputChannels())
+            return "THE INTERFACE HAS NO INPUTS " + juce::String (2 * pair - 1) + "-" + juce::String (2 * pair);
+        const double late = f.getProperty (rig::late, 0.0);
+        const double lookahead = rigTree.getProperty (rig::lookahead, 0.0);
+        if (late > lookahead + 0.5 && lookahead > 0.0)
+            return "LATER THAN THE LOOKAHEAD: RAISE IT TO " + juce::String ((juce::int64) std::nearbyint (juce::jmin (late, 1.0e12))) + " ms (THE RIVER)";
+    }
+
+    if (const auto reason = loadReasons.find (uid); reason != loadReasons.end())
+        return reason->second;
+    if (! (bool) f.getProperty (rig::on, false))
+        return "OFF  (EVERY SETTING STAYS)";
+    if (const auto mix = mixWhy (uid); mix.isNotEmpty())
+        return mix;
+
+    if (f[rig::kind].toString() != rig::kMidiTool)
+    {
+        const auto src = "field:" + uid;
+        for (const auto& gate : rigTree.getChildWithName (rig::GATES))
+            if (gate.hasType (rig::GATE) && gate[rig::src].toString() == src && (bool) gate.getProperty (rig::on, false))
+                return {};
+        return "NO GATE OPEN: ITS WATER GOES NOWHERE";
+    }
+    return {};
+}
+
+juce::String Engine::mixWhy (const juce::String& uid) const
+{
+    const auto f = field (uid);
+    if (! f.isValid())
+        return {};
+    if ((bool) f.getProperty (rig::mute, false))
+        return "MUTED  (THE MIXER)";
+    if ((bool) f.getProperty (rig::solo, false) || (bool) f.getProperty (rig::ret, false))
+        return {};
+    for (const auto& other : rigTree.getChildWithName (rig::FIELDS))
+        if (other.hasType (rig::FIELD) && (bool) other.getProperty (rig::solo, false))
+            return "SILENT: ANOTHER STRIP IS SOLOED  (THE MIXER)";
+    return {};
+}
+} // namespace vesk::zanjara

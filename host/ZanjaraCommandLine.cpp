@@ -1,0 +1,186 @@
+#include "ZanjaraCommandLine.h"
+#include "ZanjaraCatalog.h"
+#include "engine/Engine.h"
+#include "engine/ZanjaraFactory.h"
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+namespace vesk::zanjara
+{
+namespace
+{
+template <typename Number>
+std::string number (Number value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::ostream& operator<< (std::ostream& out, const juce::String& text) { return out << text.toStdString(); }
+
+bool loadRigArgument (Engine& engine, Maker& maker, const juce::String& argument, juce::String& error)
+{
+    bool found = false;
+    for (const auto& r : factory::rigs())
+        if (r.name.equalsIgnoreCase (argument))
+        {
+            engine.loadRigTree (r.build (maker), "RIG");
+            found = true;
+        }
+    if (found)
+        return true;
+    return engine.loadRig (juce::File::getCurrentWorkingDirectory().getChildFile (argument), error);
+}
+
+int render (Catalog& catalog, const juce::StringArray& tokens, int i)
+{
+    class NoPorts : public PortHub
+    {
+    public:
+        juce::StringArray inputs() const override { return {}; }
+        juce::StringArray outputs() const override { return {}; }
+        void listenTo (const juce::StringArray&) override {}
+        std::unique_ptr<Outlet::Sink> openOutput (const juce::String&) override { return nullptr; }
+    };
+
+    NoPorts hub;
+    Engine engine (catalog, hub);
+    const auto rigArgument = tokens[i + 1];
+    const double seconds = tokens[i + 2].getDoubleValue();
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (tokens[i + 3]);
+
+    engine.prepareFor (48000.0);
+    juce::String error;
+    if (! loadRigArgument (engine, catalog, rigArgument, error))
+    {
+        std::cerr << "no rig called " << rigArgument << " (" << error << ")\n";
+        return 1;
+    }
+    if (! (seconds <= kLongestRenderSeconds))
+    {
+        std::cerr << "a render is at most " << number (kLongestRenderSeconds) << " s long: " << tokens[i + 2] << " is too long\n";
+        return 1;
+    }
+    engine.prepareFor (48000.0);
+
+    for (const auto& f : engine.rigTree.getChildWithName (rig::FIELDS))
+    {
+        const auto why = engine.fieldWhy (f[rig::uid].toString());
+        std::cout << "  " << f[rig::product].toString() << "  " << (why.isNotEmpty() ? why : juce::String ("plays")) << "\n";
+    }
+    for (const auto& g : engine.rigTree.getChildWithName (rig::GATES))
+    {
+        std::cout << "  gate " << engine.describe (g[rig::src].toString()) << " > " << engine.describe (g[rig::dst].toString());
+        const auto why = engine.gateWhy (g[rig::uid].toString());
+        if (why.isNotEmpty())
+            std::cout << "  (" << why << ")";
+        std::cout << "\n";
+    }
+
+    engine.clock.playRequest.store (1);
+    constexpr int block = 512;
+    const auto total = (juce::int64) (seconds * 48000.0);
+    juce::AudioBuffer<float> out (2, (int) juce::jmax ((juce::int64) 0, total) + block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+    float peak = 0.0f;
+    if (total >= 1)
+        do
+        {
+            buffer.clear();
+            engine.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, (int) position, buffer, c, 0, block);
+            peak = juce::jmax (peak, buffer.getMagnitude (0, block));
+            position += block;
+        } while (position < total);
+
+    // A folder of that name is the user's, not an old render: never delete it.
+    std::unique_ptr<juce::OutputStream> stream;
+    if (! output.isDirectory())
+    {
+        output.deleteFile();
+        stream = output.createOutputStream();
+    }
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (stream != nullptr)
+    {
+        writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+        if (writer != nullptr)
+            stream.release();   // the writer owns it now
+    }
+    const bool written = writer != nullptr && writer->writeFromAudioSampleBuffer (out, 0, (int) position) && writer->flush();
+    writer.reset();
+    if (! written)
+    {
+        std::cerr << "could not write " << output.getFullPathName() << "\n";
+        return 1;
+    }
+
+    const float db = peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
+    std::cout << "rendered " << number (seconds) << " s to " << output.getFullPathName() << "  peak " << number (db) << " dB\n";
+    return 0;
+}
+
+int exportSet (Catalog&, const juce::StringArray& tokens, int i)
+{
+    std::cout << "failed: the Live set export is not part of this build yet\n";
+    juce::ignoreUnused (tokens, i);
+    return 1;
+}
+} // namespace
+
+bool isCommandLineRun (const juce::StringArray& tokens)
+{
+    return tokens.contains ("--list") || tokens.contains ("--render") || tokens.contains ("--export");
+}
+
+juce::StringArray commandLineTokens (int argc, const char* const* argv)
+{
+    juce::String line;
+    for (int i = 1; i < argc; ++i)
+    {
+        auto arg = juce::String::fromUTF8 (argv[i]);
+        if (arg.containsChar (' ') && ! arg.isQuotedString())
+            arg = arg.quoted ('"');
+        line << arg << ' ';
+    }
+    juce::StringArray tokens;
+    tokens.addTokens (line, " \n\r\t", "\"");
+    tokens.removeEmptyStrings();
+    for (auto& t : tokens)
+        t = t.unquoted();
+    return tokens;
+}
+
+int runCommandLine (const juce::StringArray& tokens)
+{
+    if (! isCommandLineRun (tokens))
+        return 0;
+
+    Catalog catalog;
+    if (tokens.contains ("--rescan"))
+        catalog.scan (true);
+    else if (catalog.products().empty())
+        catalog.scan (false);
+
+    if (tokens.contains ("--list"))
+    {
+        const auto products = catalog.products();
+        for (const auto& p : products)
+            std::cout << p.name << "  |  " << p.kind << "  |  " << p.format << "  |  in " << p.ins << " out " << p.outs << "\n";
+        std::cout << products.size() << " VESK products\n";
+    }
+
+    const int exportAt = tokens.indexOf ("--export");
+    const int renderAt = tokens.indexOf ("--render");
+    if (exportAt >= 0 && exportAt + 2 < tokens.size())
+        return exportSet (catalog, tokens, exportAt);
+    if (renderAt >= 0 && renderAt + 3 < tokens.size())
+        return render (catalog, tokens, renderAt);
+    return 0;
+}
+} // namespace vesk::zanjara

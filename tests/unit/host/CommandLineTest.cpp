@@ -1,0 +1,193 @@
+#include "CatalogHome.h"
+#include "host/ZanjaraCommandLine.h"
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace vesk::zanjara;
+
+namespace
+{
+const juce::StringArray standIns { "VESK TORVEL", "VESK PLEXA", "VESK MERKAL", "VESK ILVEN",
+                                   "VESK NIMRA", "VESK QUEBRIL", "VESK SUMBRA", "VESK ROTHEN" };
+
+struct Outcome
+{
+    int code = -1;
+    juce::String out, err;
+};
+
+// Runs the built program in the test's HOME and working folder.
+class CommandLine : public vesk::test::CatalogHome
+{
+protected:
+    void SetUp() override
+    {
+        CatalogHome::SetUp();
+        work = home.getChildFile ("work");
+        work.createDirectory();
+    }
+
+    void installAll()
+    {
+        for (const auto& name : standIns)
+            install (name);
+    }
+
+    Outcome run (const juce::String& arguments) const
+    {
+        const auto outFile = home.getChildFile ("stdout.txt"), errFile = home.getChildFile ("stderr.txt");
+        const auto script = "cd " + work.getFullPathName().quoted ('\'') + " && " + juce::String (VESK_HOST_EXE).quoted ('\'')
+                            + " " + arguments + " >" + outFile.getFullPathName().quoted ('\'') + " 2>"
+                            + errFile.getFullPathName().quoted ('\'');
+        juce::ChildProcess child;
+        Outcome result;
+        if (! child.start (juce::StringArray { "/bin/sh", "-c", script }, 0))
+            return result;
+        child.waitForProcessToFinish (120000);
+        result.code = (int) child.getExitCode();
+        result.out = outFile.loadFileAsString();
+        result.err = errFile.loadFileAsString();
+        return result;
+    }
+
+    struct Wav
+    {
+        bool ok = false;
+        double rate = 0;
+        int channels = 0, bits = 0;
+        juce::int64 samples = -1;
+        float peak = 0;
+    };
+
+    static Wav readWav (const juce::File& file)
+    {
+        Wav w;
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return w;
+        w.ok = true;
+        w.rate = reader->sampleRate;
+        w.channels = (int) reader->numChannels;
+        w.bits = (int) reader->bitsPerSample;
+        w.samples = reader->lengthInSamples;
+        if (w.samples > 0)
+        {
+            juce::AudioBuffer<float> buffer (w.channels, (int) w.samples);
+            reader->read (&buffer, 0, (int) w.samples, 0, true, true);
+            w.peak = buffer.getMagnitude (0, (int) w.samples);
+        }
+        return w;
+    }
+
+    juce::File work;
+};
+} // namespace
+
+TEST (CommandLineTokens, QuotedStretchesStayWhole)
+{
+    const char* argv[] = { "vesk-host", "--render", "agua primera", "10", "\"my take.wav\"" };
+    const auto tokens = commandLineTokens (5, argv);
+    EXPECT_EQ (tokens, juce::StringArray ({ "--render", "agua primera", "10", "my take.wav" }));
+    EXPECT_TRUE (isCommandLineRun (tokens));
+    EXPECT_FALSE (isCommandLineRun ({ "--rescan" }));
+    EXPECT_FALSE (isCommandLineRun ({ "--LIST" }));
+}
+
+TEST_F (CommandLine, ListsTheInstalledProducts)
+{
+    installAll();
+    const auto r = run ("--list");
+    EXPECT_EQ (r.code, 0) << r.err;
+    const auto lines = juce::StringArray::fromLines (r.out.trimEnd());
+    ASSERT_EQ (lines.size(), 9) << r.out;
+    EXPECT_EQ (lines[0], "VESK ILVEN  |  MIDI  |  VST3  |  in 0 out 0");
+    EXPECT_TRUE (lines.contains ("VESK QUEBRIL  |  EFFECT  |  VST3  |  in 4 out 2")) << r.out;
+    EXPECT_TRUE (lines.contains ("VESK TORVEL  |  INSTRUMENT  |  VST3  |  in 0 out 2")) << r.out;
+    EXPECT_EQ (lines[8], "8 VESK products");
+}
+
+TEST_F (CommandLine, ListsNothingWhenNothingIsInstalled)
+{
+    const auto r = run ("--list");
+    EXPECT_EQ (r.code, 0);
+    EXPECT_EQ (r.out, "0 VESK products\n");
+}
+
+TEST_F (CommandLine, RendersAFactoryRigInAnyCase)
+{
+    installAll();
+    const auto r = run ("--list --render \"agua PRIMERA\" 1 take.wav");
+    EXPECT_EQ (r.code, 0) << r.err;
+    EXPECT_TRUE (r.out.contains ("8 VESK products\n  VESK TORVEL  plays\n  VESK NIMRA  plays\n")) << r.out;
+    EXPECT_TRUE (r.out.contains ("  gate TORVEL > MAIN OUT\n")) << r.out;
+    const auto file = work.getChildFile ("take.wav");
+    EXPECT_TRUE (r.out.contains ("rendered 1 s to " + file.getFullPathName() + "  peak ")) << r.out;
+
+    const auto wav = readWav (file);
+    ASSERT_TRUE (wav.ok);
+    EXPECT_EQ (wav.rate, 48000.0);
+    EXPECT_EQ (wav.channels, 2);
+    EXPECT_EQ (wav.bits, 24);
+    EXPECT_EQ (wav.samples, 48128);
+    EXPECT_GT (wav.peak, 0.001f);
+}
+
+TEST_F (CommandLine, EmptyRendersAndMissingRigs)
+{
+    installAll();
+    for (const auto* seconds : { "0", "-3", "soon" })
+    {
+        const auto r = run ("--render \"dos bueyes\" " + juce::String (seconds) + " none.wav");
+        EXPECT_EQ (r.code, 0) << seconds;
+        EXPECT_TRUE (r.out.endsWith ("  peak -100 dB\n")) << r.out;
+        const auto wav = readWav (work.getChildFile ("none.wav"));
+        EXPECT_TRUE (wav.ok);
+        EXPECT_EQ (wav.samples, 0);
+    }
+
+    const auto missing = run ("--render nowhere.zanjara 1 x.wav");
+    EXPECT_EQ (missing.code, 1);
+    EXPECT_EQ (missing.err, "no rig called nowhere.zanjara (NOT A RIG FILE)\n");
+    EXPECT_FALSE (work.getChildFile ("x.wav").exists());
+}
+
+TEST_F (CommandLine, RefusesWhatItCannotDo)
+{
+    installAll();
+    const auto tooLong = run ("--render \"el rio\" 1e9 long.wav");
+    EXPECT_EQ (tooLong.code, 1);
+    EXPECT_TRUE (tooLong.err.contains ("at most 3600 s")) << tooLong.err;
+
+    work.getChildFile ("locked").createDirectory();
+    work.getChildFile ("locked").setReadOnly (true);
+    const auto unwritable = run ("--render \"el rio\" 0.1 locked/out.wav");
+    work.getChildFile ("locked").setReadOnly (false);
+    if (::geteuid() != 0)   // root writes anywhere
+    {
+        EXPECT_EQ (unwritable.code, 1);
+        EXPECT_TRUE (unwritable.err.startsWith ("could not write ")) << unwritable.err;
+    }
+    const auto intoAFolder = run ("--render \"el rio\" 0.1 locked");
+    EXPECT_EQ (intoAFolder.code, 1);
+    EXPECT_TRUE (intoAFolder.err.startsWith ("could not write ")) << intoAFolder.err;
+}
+
+TEST_F (CommandLine, FactoryRigsThatNeedNoInputSound)
+{
+    installAll();
+    for (const auto* name : { "AGUA PRIMERA", "CAMPANARIO", "DOS BUEYES", "TIERRA Y SAL", "EL RIO", "NOCHE LARGA" })
+    {
+        const auto r = run ("--render \"" + juce::String (name) + "\" 2 rig.wav");
+        ASSERT_EQ (r.code, 0) << name << r.err;
+        const bool waitsForInput = juce::String (name) == "EL RIO" || juce::String (name) == "NOCHE LARGA";
+        const auto wav = readWav (work.getChildFile ("rig.wav"));
+        if (! waitsForInput)
+            EXPECT_GT (wav.peak, 0.001f) << name << "\n" << r.out;
+        EXPECT_FALSE (r.out.contains ("NOT ON THIS COMPUTER")) << name << "\n" << r.out;
+    }
+}
+
+TEST_F (CommandLine, RescanAloneIsNoCommandLineRun)
+{
+    EXPECT_EQ (runCommandLine ({ "--rescan" }), 0);
+}
