@@ -18,7 +18,7 @@ Engine::Engine (Maker& m, PortHub& h)
 
     graph.setPlayHead (&clock);
     createIONodes();
-    graph.addNode (std::make_unique<Master>(), masterNode);
+    graph.addNode (std::make_unique<Master>(), masterNode, juce::AudioProcessorGraph::UpdateKind::async);
     rigTree.addListener (this);
     hub.onMessage = [this] (const juce::String& port, const juce::MidiMessage& message) { midiIn (port, message); };
     startTimer (33);
@@ -45,14 +45,16 @@ Engine::~Engine()
 
 void Engine::createIONodes()
 {
+    // The preparation or the sync that follows builds the render sequence once.
+    constexpr auto deferred = juce::AudioProcessorGraph::UpdateKind::async;
     if (inputNode.uid != 0)
-        graph.removeNode (inputNode);
+        graph.removeNode (inputNode, deferred);
     if (outputNode.uid != 0)
-        graph.removeNode (outputNode);
+        graph.removeNode (outputNode, deferred);
     inputNode = NodeID (1);
     outputNode = NodeID (2);
-    graph.addNode (std::make_unique<IOProcessor> (IOProcessor::audioInputNode), inputNode);
-    graph.addNode (std::make_unique<IOProcessor> (IOProcessor::audioOutputNode), outputNode);
+    graph.addNode (std::make_unique<IOProcessor> (IOProcessor::audioInputNode), inputNode, deferred);
+    graph.addNode (std::make_unique<IOProcessor> (IOProcessor::audioOutputNode), outputNode, deferred);
 }
 
 void Engine::prepareToPlay (double rate, int block)
@@ -123,11 +125,5 @@ juce::ValueTree Engine::field (const juce::String& uid) const
         if (f.hasType (rig::FIELD) && f[rig::uid].toString() == uid)
             return f;
     return {};
-}
-
-void Engine::step (const juce::String& label)
-{
-    undoManager.beginNewTransaction (label + juce::String::charToString ((juce::juce_wchar) 0x1f)
-                                     + juce::String ((juce::int64) juce::Time::currentTimeMillis()));
 }
 } // namespace vesk::zanjara

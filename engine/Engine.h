@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "Endpoint.h"
 #include "Maker.h"
 #include "PortHub.h"
 #include "Rig.h"
@@ -46,8 +47,16 @@ public:
     struct GateEntry
     {
         NodeID node;           // the gate's node; for a loop gate its LoopOut
-        NodeID loopIn;         // a loop gate's LoopIn
-        juce::String kind;     // the GATE's kind as the node was made for
+        juce::String kind;     // "loop", or the GATE's kind as the node was made for
+        NodeID second;         // a loop gate's LoopIn; 0 otherwise
+    };
+
+    /** Where an audio endpoint meets the graph. */
+    struct Pin
+    {
+        NodeID node;
+        int first = 0;
+        int count = 0;
     };
 
     /** A MIDI gate's shape. */
@@ -121,12 +130,135 @@ public:
     // Graph sync
     void sync();
     FieldNode* fieldNode (const juce::String& uid) const;
+    juce::String signature (const juce::ValueTree& field) const;
+    bool portOn (const juce::String& dir, const juce::String& name) const;
+    bool portClock (const juce::String& name) const;
+    void syncGates();
+    bool resolveAudio (const rig::End& end, bool source, Pin& pin, juce::String& reason) const;
+    bool resolveMidi (const rig::End& end, bool source, NodeID& node, juce::String& reason) const;
 
-    // Undo steps
-    void step (const juce::String& label);
+    // Mix and line-up
+    void applyMix();
+    void applyLineUp();
+    double portLate (const juce::String& name) const;
+    void syncLearnTable();
+
+    // Reasons
+    juce::String fieldWhy (const juce::String& uid) const;
+    juce::String mixWhy (const juce::String& uid) const;
+
+    // Editing operations
+    static void step (juce::UndoManager& undo, const juce::String& label);
+    juce::ValueTree gate (const juce::String& uid) const;
+    void setTempo (double bpm, bool newStep);
+    void setMasterLevel (float level, bool newStep);
+    void setFieldOn (const juce::String& uid, bool on);
+    void setFieldPan (const juce::String& uid, float pan, bool newStep);
+    void setFieldLevel (const juce::String& uid, float level, bool newStep);
+    void setFieldMute (const juce::String& uid, bool mute);
+    void setFieldSolo (const juce::String& uid, bool solo);
+    void setGateOn (const juce::String& uid, bool on);
+    void setGateAmount (const juce::String& uid, float amount, bool newStep);
+    juce::ValueTree findGate (const juce::String& kind, const juce::String& src, const juce::String& dst) const;
+    juce::String addField (const ProductInfo& product);
+    juce::String addGate (const juce::String& kind, const juce::String& src, const juce::String& dst);
+    bool wouldLoop (const juce::String& src, const juce::String& dst) const;
+    void removeGate (const juce::String& uid);
+    juce::StringArray returns() const;
+    void setSend (const juce::String& fieldUid, const juce::String& returnUid, float amount, bool newStep);
+    MidiShape midiShape (const juce::String& uid) const;
+    void setMidiShape (const juce::String& uid, const MidiShape& shape, const juce::String& stepName);
+    juce::String describeShape (const juce::String& uid) const;
+    void setPortOn (const juce::String& dir, const juce::String& name, bool on);
+    void setFollow (const juce::String& name);
+    void setPortLate (const juce::String& name, double ms);
+    void setLookahead (double ms);
+    juce::String gateWhy (const juce::String& uid) const;
+    juce::String describe (const juce::String& endpoint) const;
 
     // Takes
+    /** One file of the current take, opened or not, and what has reached it. */
+    struct TakeFile
+    {
+        juce::File file;
+        juce::String uid;                                            // empty for the whole mix
+        juce::AudioProcessorGraph::Node::Ptr node;                   // a dropped field's node lives until the take closes
+        juce::AudioFormatWriter::ThreadedWriter* writer = nullptr;   // owned by takeWriters or masterWriter
+        std::atomic<int64_t> written { 0 };                          // samples in the file (take thread)
+        std::atomic<bool> failed { false };                          // the disk refused a write
+    };
+    static juce::File takesFolder();
+    /** The folder a take armed now gets: the rig's name and the local time, under takesFolder. */
+    juce::File takeFolder (juce::Time when) const;
+    void armTake (const juce::File& folder);
+    void cancelTake();
     void finishTake();
+    /** A REC control while recording: stop on the next bar line. False when not recording. */
+    bool stopTakeAtBar() noexcept;
+    std::vector<std::shared_ptr<TakeFile>> takeFiles;
+    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> masterTap { nullptr };
+    std::atomic<bool> takeBusy { false };   // the audio thread is between the take window and the master tap
+    std::atomic<int64_t> masterDropped { 0 };
+    bool takeFolderMade = false;
+
+    // Scenes
+    bool hasScene (int slot) const;
+    juce::String sceneName (int slot) const;
+    juce::ValueTree snapshotMix() const;
+    void storeScene (int slot);
+    void recallScene (int slot, double bars);
+    void recallScene (int slot);
+    void tickScenes (double nowMs);
+    void applyMix (const juce::ValueTree& from, const juce::ValueTree& to, float t, juce::UndoManager* undo);
+    /** Abandons a recall in progress where it stands: a rig load must not receive the old rig's scene. */
+    void stopSceneRecall();
+    /** The high-resolution millisecond counter read by recalls and controller gestures (tests replace it). */
+    std::function<double()> msNow { [] { return juce::Time::getMillisecondCounterHiRes(); } };
+
+    // Macros
+    /** Watches one hosted parameter while a macro is armed; called on whatever thread the product uses. */
+    struct ParamWatch : juce::AudioProcessorParameter::Listener
+    {
+        ParamWatch (Engine& engine, const juce::String& uid, juce::AudioProcessorParameter* parameter);
+        ~ParamWatch() override;
+        void parameterValueChanged (int parameterIndex, float newValue) override;
+        void parameterGestureChanged (int, bool) override {}
+
+        Engine& engine;
+        juce::String uid;
+        juce::AudioProcessorParameter* parameter;
+
+        JUCE_DECLARE_NON_COPYABLE (ParamWatch)
+    };
+    juce::ValueTree macroTree (int slot, bool create);
+    float macroValue (int slot) const;
+    juce::String macroName (int slot) const;
+    juce::StringArray macroTargets (int slot) const;
+    float targetValue (const juce::String& target) const;
+    juce::String describeMacroTarget (const juce::String& target) const;
+    void setMacro (int slot, float value, bool newStep);
+    void macroEndsHere (int slot, bool atHundred);
+    void armMacroMap (int slot);
+    void macroCapture (const juce::String& target);
+    /** Parameter `index` of the field's hosted product; null unless 0 <= index < its parameter count. */
+    juce::AudioProcessorParameter* hostedParameter (const juce::String& uid, int index) const;
+    /** Makes a capture heard during an undo or redo, which the undo manager could not record then (timer). */
+    void finishDeferredCapture();
+    int deferredMacro = 0;
+    juce::String deferredTarget;
+
+    // MIDI learn and controller
+    void handleController (int channel, int controller, int value);
+    void forget (const juce::String& target);
+    juce::String describeTarget (const juce::String& target) const;
+    void cancelLearn();
+    /** The fixed layout on channel 13 (a controller no LINK binds); press = a button's rising edge. */
+    void controllerCC (int controller, int value, bool press);
+    /** The undo step each controller gesture last wrote into: a gesture joins only a step of its own. */
+    juce::String controllerStepName, learnedStepName;
+
+    // Controller file
+    juce::MemoryBlock launchControlXL3Mode() const;
 
     /** The MIDI input callback: every message of every listened input (MIDI input threads). */
     void midiIn (const juce::String& port, const juce::MidiMessage& message);
@@ -188,6 +320,20 @@ public:
     std::atomic<int> programRequest { -1 };
 
 private:
+    /** What the render sequence is built from: the nodes and the connections. */
+    struct GraphShape
+    {
+        std::vector<juce::uint32> nodes;
+        std::vector<juce::AudioProcessorGraph::Connection> connections;
+        bool operator== (const GraphShape& other) const { return nodes == other.nodes && connections == other.connections; }
+    };
+    GraphShape graphShape() const;
+    GraphShape shapeBeforeSync;
+
+    void dropFieldNode (const juce::String& uid, NodeID node);
+    static bool isGateValue (const juce::Identifier& property);
+    void pushGate (const juce::ValueTree& gate);
+    juce::String fieldName (const juce::String& uid) const;
     void takeWindowForBlock (int numSamples) noexcept;
     void masterTakeTap (const juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -49,7 +49,9 @@ bool Engine::resolveAudio (const rig::End& end, bool source, Pin& pin, juce::Str
             auto* node = fieldNode (end.id);
             if (node == nullptr)
             {
-                reason = fieldName (end.id) + " IS " + fieldWhy (end.id);
+                // A uid that names no FIELD has neither a name nor a reason to put behind " IS ".
+                reason = field (end.id).isValid() ? fieldName (end.id) + " IS " + fieldWhy (end.id)
+                                                  : juce::String ("NOT A PLACE FOR AUDIO");
                 return false;
             }
             pin.node = fieldNodes.at (end.id).node;
@@ -147,7 +149,8 @@ bool Engine::resolveMidi (const rig::End& end, bool source, NodeID& node, juce::
         auto* f = fieldNode (end.id);
         if (f == nullptr)
         {
-            reason = fieldName (end.id) + " IS " + fieldWhy (end.id);
+            reason = field (end.id).isValid() ? fieldName (end.id) + " IS " + fieldWhy (end.id)
+                                              : juce::String ("NOT A PLACE FOR MIDI");
             return false;
         }
         if (source ? ! f->producesMidi() : ! f->acceptsMidi())
@@ -180,7 +183,9 @@ void Engine::syncGates()
         if (! gate.hasType (rig::GATE))
             continue;
         const auto uid = gate[rig::uid].toString();
-        seen.insert (uid);
+        // A second GATE with a uid already seen (a damaged file) would be wired through the first one's node.
+        if (! seen.insert (uid).second)
+            continue;
         const auto kind = gate[rig::kind].toString();
         const auto wantedKind = kind == rig::kAudio && (bool) gate.getProperty (rig::loop, false) ? juce::String ("loop") : kind;
 
@@ -298,7 +303,9 @@ void Engine::syncGates()
         if (! graph.isConnected (w.connection) && ! graph.addConnection (w.connection, deferred) && w.owner.isNotEmpty())
             gateReasons[w.owner] = "A LOOP: THE WATER WOULD RUN BACK UPHILL";
 
-    // JUCE 7 has no public rebuild: a synchronous no-op edit builds the render sequence now.
-    graph.removeIllegalConnections (Graph::UpdateKind::sync);
+    // JUCE 7 has no public rebuild: a synchronous no-op edit builds the render sequence now,
+    // once, and only when this sync changed what the sequence is built from.
+    if (! (graphShape() == shapeBeforeSync))
+        graph.removeIllegalConnections (Graph::UpdateKind::sync);
 }
 } // namespace vesk::zanjara

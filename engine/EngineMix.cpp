@@ -6,6 +6,16 @@
 
 namespace vesk::zanjara
 {
+namespace
+{
+// Rig values pushed into running nodes stay within what the editing operations allow; a NaN takes the fallback.
+double bounded (const juce::var& value, double lo, double hi, double fallback)
+{
+    const double v = value;
+    return std::isnan (v) ? fallback : juce::jlimit (lo, hi, v);
+}
+} // namespace
+
 void Engine::applyMix()
 {
     const auto fields = rigTree.getChildWithName (rig::FIELDS);
@@ -23,17 +33,17 @@ void Engine::applyMix()
         const bool silenced = (bool) f.getProperty (rig::mute, false)
                               || (anySolo && ! (bool) f.getProperty (rig::solo, false) && ! (bool) f.getProperty (rig::ret, false));
         node->mute.store (silenced);
-        node->pan.store ((float) (double) f.getProperty (rig::pan, 0.0));
+        node->pan.store ((float) bounded (f.getProperty (rig::pan, 0.0), -1.0, 1.0, 0.0));
     }
 
     if (auto* node = graph.getNodeForId (masterNode))
         if (auto* master = dynamic_cast<Master*> (node->getProcessor()))
-            master->level.store ((float) (double) rigTree.getProperty (rig::masterLevel, 1.0));
+            master->level.store ((float) bounded (rigTree.getProperty (rig::masterLevel, 1.0), 0.0, 1.25, 1.0));
 }
 
 void Engine::applyLineUp()
 {
-    const double lookahead = rigTree.getProperty (rig::lookahead, 0.0);
+    const double lookahead = bounded (rigTree.getProperty (rig::lookahead, 0.0), 0.0, 200.0, 0.0);
     for (const auto& f : rigTree.getChildWithName (rig::FIELDS))
     {
         if (! f.hasType (rig::FIELD))
@@ -41,9 +51,10 @@ void Engine::applyLineUp()
         auto* node = fieldNode (f[rig::uid].toString());
         if (node == nullptr)
             continue;
+        // A lateness below 0 would hold a box or a port back beyond the lookahead.
         double ms = lookahead;
         if (f[rig::kind].toString() == rig::kHardware)
-            ms = juce::jmax (0.0, lookahead - (double) f.getProperty (rig::late, 0.0));
+            ms = juce::jmax (0.0, lookahead - bounded (f.getProperty (rig::late, 0.0), 0.0, 1.0e9, 0.0));
         const double samples = ms * 0.001 * sampleRate;
         // A bad rig value must not become an undefined integer conversion.
         node->delaySamples.store (std::isfinite (samples) ? (int) std::round (juce::jlimit (0.0, 1.0e7, samples)) : 0);
@@ -53,7 +64,7 @@ void Engine::applyLineUp()
         if (auto* node = graph.getNodeForId (id))
             if (auto* outlet = dynamic_cast<Outlet*> (node->getProcessor()))
             {
-                const double late = lookahead - portLate (name);
+                const double late = lookahead - bounded (portLate (name), 0.0, 1.0e9, 0.0);
                 outlet->late.store (std::isfinite (late) ? juce::jmax (0.0, late) : 0.0);
             }
 }
@@ -73,9 +84,11 @@ void Engine::syncLearnTable()
     {
         if (! link.hasType (rig::LINK))
             continue;
-        const int index = ((int) link[rig::channel] - 1) * 128 + (int) link[rig::cc];
-        if (index >= 0 && index < 2048)
-            flags[(size_t) index] = true;
+        // Checked one by one: controller 200 on channel 1 must not mark channel 2's controller 72.
+        const int channel = link[rig::channel];
+        const int cc = link[rig::cc];
+        if (channel >= 1 && channel <= 16 && cc >= 0 && cc <= 127)
+            flags[(size_t) ((channel - 1) * 128 + cc)] = true;
     }
     for (int cc = 5; cc <= 56; ++cc)
         flags[(size_t) (12 * 128 + cc)] = true;

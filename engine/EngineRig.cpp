@@ -3,15 +3,37 @@
 #include "FieldNode.h"
 #include "LoopGate.h"
 #include "MidiGate.h"
+#include <cmath>
 
 namespace vesk::zanjara
 {
+namespace
+{
+// Rig values pushed into running nodes stay within what the editing operations allow; a NaN takes the fallback.
+float bounded (const juce::var& value, double lo, double hi, double fallback)
+{
+    const double v = value;
+    return (float) (std::isnan (v) ? fallback : juce::jlimit (lo, hi, v));
+}
+} // namespace
+
 void Engine::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     namespace r = rig;
     const bool isField = tree.hasType (r::FIELD);
     const bool isRig = tree.hasType (r::RIG);
     const bool isGate = tree.hasType (r::GATE);
+
+    // Whatever moved it (a page, a scene, the controller), a mix value moved while armed is mapped.
+    if (armedMacro > 0 && ! applyingMacro.load())
+    {
+        if (isField && (property == r::level || property == r::pan))
+            macroCapture ("field:" + tree[r::uid].toString() + ":" + property.toString());
+        else if (isGate && property == r::amount)
+            macroCapture ("gate:" + tree[r::uid].toString() + ":amount");
+        else if (isRig && property == r::masterLevel)
+            macroCapture ("master");
+    }
 
     if ((isField && (property == r::pan || property == r::mute || property == r::solo || property == r::ret))
         || (isRig && property == r::masterLevel))
@@ -24,7 +46,7 @@ void Engine::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identi
         if (auto* node = fieldNode (tree[r::uid].toString()))
         {
             node->on.store ((bool) tree[r::on]);
-            node->level.store ((float) (double) tree[r::level]);
+            node->level.store (bounded (tree[r::level], 0.0, 1.25, 0.0));
         }
         return;
     }
@@ -62,7 +84,7 @@ void Engine::pushGate (const juce::ValueTree& gate)
         return;
     auto* processor = node->getProcessor();
     const bool open = gate.getProperty (rig::on, false);
-    const float amount = (float) (double) gate.getProperty (rig::amount, 0.0);
+    const float amount = bounded (gate.getProperty (rig::amount, 0.0), 0.0, 1.0, 0.0);
     if (auto* c = dynamic_cast<Compuerta*> (processor))
     {
         c->on.store (open);
@@ -104,6 +126,24 @@ void Engine::handleAsyncUpdate() { sync(); }
 
 void Engine::timerCallback()
 {
+    finishDeferredCapture();
+    if (const int moved = watchIndex.exchange (-1); moved >= 0 && armedMacro > 0)
+    {
+        juce::String uid;
+        {
+            const juce::ScopedLock sl (watchLock);
+            uid = watchUid;
+        }
+        macroCapture ("param:" + uid + ":" + juce::String (moved));
+    }
+
+    if (takeFinished.exchange (false))
+        finishTake();
+
+    if (const int program = programRequest.exchange (-1); program >= 0 && program <= 7 && hasScene (program + 1))
+        recallScene (program + 1);
+    tickScenes (msNow());
+
     const int note = nextNote.exchange (-1);
     if (note >= 0)
     {
@@ -116,9 +156,13 @@ void Engine::timerCallback()
             callback (note);
     }
 
-    const int waiting = ccFifo.getNumReady();
-    if (waiting > 0)
-        ccFifo.read (waiting);   // controller handling arrives with MIDI learn
+    if (const int waiting = ccFifo.getNumReady(); waiting > 0)
+    {
+        const auto scope = ccFifo.read (waiting);
+        scope.forEach ([this] (int i)
+                       { handleController (ccQueue[(size_t) i].channel, ccQueue[(size_t) i].controller,
+                                           ccQueue[(size_t) i].value); });
+    }
 
     const auto followName = rigTree[rig::follow].toString();
     const double followed = clock.tempo.load();
@@ -144,6 +188,10 @@ void Engine::captureStates()
 
 void Engine::loadRigTree (const juce::ValueTree& tree, const juce::String& label)
 {
+    // The old rig's recall must not land in the new rig, and the load's own writes are no control moves.
+    stopSceneRecall();
+    if (armedMacro > 0 || deferredMacro > 0)
+        armMacroMap (0);
     captureStates();
     auto copy = tree.createCopy();
     if (copy.isValid())
@@ -152,7 +200,7 @@ void Engine::loadRigTree (const juce::ValueTree& tree, const juce::String& label
                 copy.appendChild (juce::ValueTree (*type), nullptr);
 
     if (batchDepth == 0)
-        step (label);
+        step (undoManager, label);
     if (copy.isValid())
     {
         rigTree.copyPropertiesAndChildrenFrom (copy, &undoManager);

@@ -3,6 +3,7 @@
 #include "HardwareNode.h"
 #include "Outlet.h"
 #include "RiverIn.h"
+#include <cmath>
 #include <set>
 
 namespace vesk::zanjara
@@ -10,6 +11,13 @@ namespace vesk::zanjara
 namespace
 {
 constexpr auto deferred = juce::AudioProcessorGraph::UpdateKind::async;
+
+// A rig file's level feeds the node as it stands: keep it a gain the mixer could have set.
+float boundedLevel (const juce::var& value)
+{
+    const double v = value;
+    return std::isnan (v) ? 1.0f : (float) juce::jlimit (0.0, 1.25, v);
+}
 }
 
 FieldNode* Engine::fieldNode (const juce::String& uid) const
@@ -56,8 +64,18 @@ void Engine::dropFieldNode (const juce::String& uid, NodeID node)
     graph.removeNode (node, deferred);
 }
 
+Engine::GraphShape Engine::graphShape() const
+{
+    GraphShape shape;
+    for (const auto* node : graph.getNodes())
+        shape.nodes.push_back (node->nodeID.uid);
+    shape.connections = graph.getConnections();
+    return shape;
+}
+
 void Engine::sync()
 {
+    shapeBeforeSync = graphShape();
     clock.tempo.store (Clock::clampTempo (rigTree.getProperty (rig::tempo, 120.0)));
 
     std::set<juce::String> seen;
@@ -66,7 +84,9 @@ void Engine::sync()
         if (! f.hasType (rig::FIELD))
             continue;
         const auto uid = f[rig::uid].toString();
-        seen.insert (uid);
+        // A second FIELD with a uid already seen (a damaged file) would fight the first for its node on every sync.
+        if (! seen.insert (uid).second)
+            continue;
         const auto sig = signature (f);
 
         auto entry = fieldNodes.find (uid);
@@ -117,7 +137,7 @@ void Engine::sync()
         if (auto* node = fieldNode (uid))
         {
             node->on.store ((bool) f.getProperty (rig::on, true));
-            node->level.store ((float) (double) f.getProperty (rig::level, 1.0));
+            node->level.store (boundedLevel (f.getProperty (rig::level, 1.0)));
             node->takeWindow = &takeWindow;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RigNames.h"
+#include <juce_core/juce_core.h>
 
 namespace vesk::zanjara::rig
 {
@@ -10,6 +11,36 @@ juce::ValueTree empty (const juce::String& name);
 /** Ten lower-case hex digits: the top 40 bits of a system-random 64-bit value. */
 juce::String newUid();
 
+/** The uid made from one drawn value (the top 40 bits, leading zeros kept). */
+juce::String uidFrom (juce::uint64 value);
+
 /** The name without a leading "VESK " (exact case). */
 juce::String shortName (const juce::String& productName);
+
+/** A FIELD's `state` text back into bytes. False (and an empty block) when the text is not
+    JUCE's base64 form or claims more bytes than its characters can hold: JUCE itself would
+    allocate whatever count the text states, gigabytes included. */
+bool decodeState (const juce::String& stateText, juce::MemoryBlock& out);
+
+/** Largest rig file that is read at all. */
+inline constexpr juce::int64 kMaxFileBytes = 64 * 1024 * 1024;
+
+/** Deepest element nesting and most attributes on one element that a rig text may have;
+    a real rig nests four deep and carries about twenty properties a node. */
+inline constexpr int kMaxDepth = 64;
+inline constexpr int kMaxAttributes = 256;
+
+/** True when JUCE's XML parser can take the text safely: it recurses once per nesting level
+    and expands DTD entities, so a hostile file could exhaust the stack. The check follows the
+    parser's own reading of the text and accepts only plain XML (no DTD, CDATA or unknown
+    entities) nested at most kMaxDepth deep; a text it accepts the parser reads the same way. */
+bool safeXml (const juce::String& text);
+
+/** True when juce::ValueTree::fromXml can take the element safely: it decodes every attribute
+    named "base64:..." as a binary block of the byte count the text states, so each of those
+    must claim no more than its characters hold (as decodeState demands). */
+bool safeForTree (const juce::XmlElement& xml);
+/** The child of a folder named by outside text (a rig or product name): made a legal file name
+    and joined by hand, so no name ("~x", "..", a separator) can lead outside the folder. */
+juce::File childFile (const juce::File& folder, const juce::String& name);
 } // namespace vesk::zanjara::rig

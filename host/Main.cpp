@@ -1,23 +1,9 @@
 #include "host/ScanChild.h"
+#include "window/ZanjaraApplication.h"
 #include "host/ZanjaraCommandLine.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vesk::zanjara
-{
-class Application : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "VESK HOST"; }
-    const juce::String getApplicationVersion() override { return "0.4.1"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
-
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-    void systemRequestedQuit() override { quit(); }
-};
-} // namespace vesk::zanjara
-
-JUCE_CREATE_APPLICATION_DEFINE (vesk::zanjara::Application)
+JUCE_CREATE_APPLICATION_DEFINE (vesk::zanjara::ZanjaraApplication)
 
 // The scan child answers before any application exists: it must not meet the
 // single-instance check, and it quits once its one plug-in is described.

@@ -1,7 +1,9 @@
 #include "ZanjaraCommandLine.h"
+#include "engine/NoPorts.h"
 #include "ZanjaraCatalog.h"
 #include "engine/Engine.h"
 #include "engine/ZanjaraFactory.h"
+#include "export/ZanjaraExport.h"
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -36,15 +38,6 @@ bool loadRigArgument (Engine& engine, Maker& maker, const juce::String& argument
 
 int render (Catalog& catalog, const juce::StringArray& tokens, int i)
 {
-    class NoPorts : public PortHub
-    {
-    public:
-        juce::StringArray inputs() const override { return {}; }
-        juce::StringArray outputs() const override { return {}; }
-        void listenTo (const juce::StringArray&) override {}
-        std::unique_ptr<Outlet::Sink> openOutput (const juce::String&) override { return nullptr; }
-    };
-
     NoPorts hub;
     Engine engine (catalog, hub);
     const auto rigArgument = tokens[i + 1];
@@ -125,11 +118,30 @@ int render (Catalog& catalog, const juce::StringArray& tokens, int i)
     return 0;
 }
 
-int exportSet (Catalog&, const juce::StringArray& tokens, int i)
+int exportSet (Catalog& catalog, const juce::StringArray& tokens, int i)
 {
-    std::cout << "failed: the Live set export is not part of this build yet\n";
-    juce::ignoreUnused (tokens, i);
-    return 1;
+    NoPorts hub;
+    Engine engine (catalog, hub);
+    engine.prepareFor (48000.0);
+    const auto rigArgument = tokens[i + 1];
+    juce::String error;
+    if (! loadRigArgument (engine, catalog, rigArgument, error))
+    {
+        std::cerr << "no rig " << rigArgument << "\n";
+        return 1;
+    }
+    engine.prepareFor (48000.0);
+
+    const int bars = i + 3 < tokens.size() ? tokens[i + 3].getIntValue() : 8;
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (tokens[i + 2]);
+    const auto result = exporter::toAbleton (engine, catalog, folder, { bars, 48000.0 });
+    if (result.ok)
+        std::cout << "exported " << result.als.getFullPathName() << "\n";
+    else
+        std::cout << "failed: " << result.error << "\n";
+    for (const auto& note : result.notes)
+        std::cout << "  note: " << note << "\n";
+    return result.ok ? 0 : 1;
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "ZanjaraPorts.h"
+#include "MidiSendQueue.h"
 #include <cmath>
 
 namespace vesk::zanjara
@@ -16,19 +17,25 @@ private:
     std::unique_ptr<juce::MidiInput> input;
 };
 
+// JUCE's own background sending allocates and locks for every message it queues; the audio
+// thread only copies into our ring, and our thread sends each message when it is due.
 class ComputerOutput : public Devices::Output
 {
 public:
-    explicit ComputerOutput (std::unique_ptr<juce::MidiOutput> opened) : output (std::move (opened)) {}
-    void startBackgroundThread() override { output->startBackgroundThread(); }
-    void stopBackgroundThread() override { output->stopBackgroundThread(); }
+    explicit ComputerOutput (std::unique_ptr<juce::MidiOutput> opened)
+        : output (std::move (opened)), queue ([this] (const juce::MidiMessage& m) { output->sendMessageNow (m); })
+    {
+    }
+    void startBackgroundThread() override { queue.start(); }
+    void stopBackgroundThread() override { queue.stop(); }
     void sendBlockOfMessages (const juce::MidiBuffer& midi, double startMs, double rate) override
     {
-        output->sendBlockOfMessages (midi, startMs, rate);
+        queue.push (midi, startMs, rate);
     }
 
 private:
     std::unique_ptr<juce::MidiOutput> output;
+    MidiSendQueue queue;
 };
 
 /** An opened output: the audio thread only queues, the output's own thread sends. */

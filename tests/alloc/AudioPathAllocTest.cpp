@@ -145,3 +145,21 @@ TEST (AudioPath, ProcessBlockAllocatesNothing)
     const juce::ScopedLock sl (engine.midiLock);
     engine.riverInByPort.clear();
 }
+
+#include "host/MidiSendQueue.h"
+
+TEST (AudioPath, QueuingMidiForAPortAllocatesNothing)
+{
+    vesk::zanjara::MidiSendQueue queue ([] (const juce::MidiMessage&) {});
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    for (int i = 0; i < 16; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 40 + i, (juce::uint8) 90), i * 16);
+    allocations = 0;
+    {
+        const CountScope scope;
+        for (int block = 0; block < 100; ++block)
+            queue.push (midi, 0.0, 48000.0);
+    }
+    EXPECT_EQ (allocations.load(), 0);
+}

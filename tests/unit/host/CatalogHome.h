@@ -1,9 +1,9 @@
 #pragma once
 
 #include "host/ZanjaraCatalog.h"
+#include "support/TempFolder.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include <unistd.h>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -26,10 +26,7 @@ protected:
         if (const char* h = std::getenv ("HOME"))
             oldHome = h;
 
-        // Unique across the test processes CTest runs side by side.
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("vesk-home-" + juce::String ((int) ::getpid()) + "-"
-                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        home = vesk::test::uniqueTempFolder ("vesk-home");
         ASSERT_TRUE (plugins().createDirectory());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }

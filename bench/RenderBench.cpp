@@ -1,0 +1,163 @@
+// Offline render speed of every factory rig and of a stress rig, against the floor any host
+// pays: the same product instances called directly in a plain loop on the same blocks.
+#include "engine/Engine.h"
+#include "engine/NoPorts.h"
+#include "engine/FieldNode.h"
+#include "engine/ZanjaraFactory.h"
+#include "host/ZanjaraCatalog.h"
+#include <juce_events/juce_events.h>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace vesk::zanjara;
+
+namespace
+{
+constexpr int kBlock = 512;
+constexpr double kRate = 48000.0;
+
+double seconds (juce::int64 ticks) { return (double) ticks / (double) juce::Time::getHighResolutionTicksPerSecond(); }
+
+// 64 products: 16 sources (instruments and the arpeggiator into instruments), each run through
+// three effects, with sends between strips: 256 gates in all.
+juce::ValueTree stressRig (const Maker& maker)
+{
+    auto tree = rig::empty ("STRESS");
+    auto fields = tree.getChildWithName (rig::FIELDS);
+    auto gates = tree.getChildWithName (rig::GATES);
+    auto addField = [&] (const juce::String& product)
+    {
+        ProductInfo info;
+        maker.find (product, "VST3", info);
+        juce::ValueTree f (rig::FIELD);
+        const auto uid = rig::newUid();
+        f.setProperty (rig::uid, uid, nullptr).setProperty (rig::product, product, nullptr);
+        f.setProperty (rig::format, "VST3", nullptr).setProperty (rig::kind, info.kind, nullptr);
+        f.setProperty (rig::on, true, nullptr).setProperty (rig::level, 0.3, nullptr);
+        fields.appendChild (f, nullptr);
+        return "field:" + uid;
+    };
+    auto addGate = [&] (const juce::String& kind, const juce::String& src, const juce::String& dst, double amount)
+    {
+        juce::ValueTree g (rig::GATE);
+        g.setProperty (rig::uid, rig::newUid(), nullptr).setProperty (rig::kind, kind, nullptr);
+        g.setProperty (rig::src, src, nullptr).setProperty (rig::dst, dst, nullptr);
+        g.setProperty (rig::on, true, nullptr).setProperty (rig::amount, amount, nullptr);
+        gates.appendChild (g, nullptr);
+    };
+
+    const juce::StringArray sources { "VESK TORVEL", "VESK PLEXA", "VESK MERKAL", "VESK TORVEL" };
+    const juce::StringArray effects { "VESK ROTHEN", "VESK SUMBRA", "VESK NIMRA" };
+    juce::StringArray lastEffects;
+    for (int strip = 0; strip < 16; ++strip)
+    {
+        const auto source = addField (sources[strip % 4]);
+        juce::String previous = source;
+        for (const auto& e : effects)
+        {
+            const auto effect = addField (e);
+            addGate (rig::kAudio, previous, effect, 1.0);
+            previous = effect;
+        }
+        lastEffects.add (previous);
+        addGate (rig::kAudio, previous, rig::kMain, 0.5);
+    }
+    // 64 fields, 64 gates so far; sends between the strips' ends make the rest.
+    for (int i = 0; gates.getNumChildren() < 256; ++i)
+        addGate (rig::kAudio, lastEffects[i % 16], lastEffects[(i * 7 + 3) % 16], 0.05);
+    return tree;
+}
+
+struct Figures
+{
+    double engineSeconds = 0, directSeconds = 0;
+    int fields = 0, gates = 0;
+};
+
+Figures measure (Catalog& catalog, const juce::ValueTree& rigTree, double renderSeconds)
+{
+    NoPorts hub;
+    Engine engine (catalog, hub);
+    engine.prepareFor (kRate);
+    engine.loadRigTree (rigTree, "RIG");
+    engine.prepareFor (kRate);
+    engine.clock.playRequest = 1;
+
+    Figures f;
+    f.fields = rigTree.getChildWithName (rig::FIELDS).getNumChildren();
+    f.gates = rigTree.getChildWithName (rig::GATES).getNumChildren();
+    const int blocks = (int) std::ceil (renderSeconds * kRate / kBlock);
+
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    juce::MidiBuffer midi;
+    auto start = juce::Time::getHighResolutionTicks();
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        engine.processBlock (buffer, midi);
+    }
+    f.engineSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
+
+    // The same instances, called directly in rig order; each takes the audio and MIDI the one
+    // before it made, as a chain of strips does, so the products work on real signal.
+    std::vector<juce::AudioProcessor*> products;
+    int channels = 2;
+    for (const auto& field : engine.rigTree.getChildWithName (rig::FIELDS))
+        if (auto* node = engine.fieldNode (field[rig::uid].toString()))
+        {
+            products.push_back (node->inner.get());
+            channels = juce::jmax (channels, node->inner->getTotalNumInputChannels(), node->inner->getTotalNumOutputChannels());
+        }
+    juce::AudioBuffer<float> direct (channels, kBlock);
+    juce::MidiBuffer directMidi;
+    directMidi.ensureSize (8192);
+    juce::Random noise (7);
+    start = juce::Time::getHighResolutionTicks();
+    for (int b = 0; b < blocks; ++b)
+    {
+        engine.clock.prepareBlock (kBlock);
+        directMidi.clear();
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < kBlock; ++i)
+                direct.setSample (c, i, 0.1f * (noise.nextFloat() - 0.5f));
+        for (auto* p : products)
+            p->processBlock (direct, directMidi);
+        engine.clock.advance();
+    }
+    f.directSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
+    return f;
+}
+
+void print (const juce::String& name, const Figures& f, double renderSeconds)
+{
+    std::printf ("%-14s %3d fields %4d gates   engine %7.3f s  (%6.1fx real time)   direct %7.3f s   overhead %.3f\n",
+                 name.toRawUTF8(), f.fields, f.gates, f.engineSeconds, renderSeconds / juce::jmax (1.0e-9, f.engineSeconds),
+                 f.directSeconds, f.engineSeconds / juce::jmax (1.0e-9, f.directSeconds));
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const double renderSeconds = argc > 1 ? std::atof (argv[1]) : 60.0;
+
+    // A private HOME whose ~/.vst3 holds the built stand-ins.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vesk-render-bench");
+    home.deleteRecursively();
+    home.getChildFile (".vst3").createDirectory();
+    for (const auto& bundle : juce::File (VESK_PRODUCTS_DIR).findChildFiles (juce::File::findDirectories, false, "*.vst3"))
+        bundle.createSymbolicLink (home.getChildFile (".vst3").getChildFile (bundle.getFileName()), true);
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    {
+        Catalog catalog (Catalog::ScanChild { juce::File (VESK_HOST_EXE), 20000 });
+        if (catalog.products().empty())
+            catalog.scan (false);
+        std::printf ("%d products; rendering %.0f s at 48 kHz in blocks of 512\n", (int) catalog.products().size(), renderSeconds);
+        for (const auto& r : factory::rigs())
+            print (r.name, measure (catalog, r.build (catalog), renderSeconds), renderSeconds);
+        print ("STRESS", measure (catalog, stressRig (catalog), renderSeconds), renderSeconds);
+    }
+    home.deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "Engine.h"
+
+namespace vesk::zanjara
+{
+namespace
+{
+juce::String pairText (int pair)
+{
+    return juce::String (2 * pair - 1) + "-" + juce::String (2 * pair);
+}
+} // namespace
+
+juce::String Engine::describe (const juce::String& endpoint) const
+{
+    const auto end = rig::parse (endpoint);
+    switch (end.kind)
+    {
+        case 1:
+            return "INPUTS " + pairText (end.number);
+        case 2:
+            return end.number == 1 ? juce::String ("MAIN OUT") : "OUTPUTS " + pairText (end.number);
+        case 3:
+        case 4:
+        {
+            const auto f = field (end.id);
+            const auto name = f.isValid() ? rig::shortName (f[rig::product].toString()) : juce::String ("?");
+            return end.kind == 4 ? name + " SIDE CHAIN" : name;
+        }
+        case 5:
+            return end.id == "all" ? juce::String ("EVERY MIDI IN") : "MIDI IN " + end.id;
+        case 6:
+            return "MIDI OUT " + end.id;
+        default:
+            return "?";
+    }
+}
+} // namespace vesk::zanjara

@@ -1,0 +1,133 @@
+#include "ExportWork.h"
+#include "engine/NoPorts.h"
+#include "engine/FieldNode.h"
+#include <cmath>
+
+namespace vesk::zanjara::exporter
+{
+namespace
+{
+// The stems are held in memory (a 2-channel float buffer per stem and the mix): no more bars
+// are rendered than this many seconds hold.
+constexpr double kLongestStemsSeconds = 600.0;
+
+double rigTempo (const juce::ValueTree& rigTree)
+{
+    // As the engine plays it: a tempo that is no number or out of range would make no length.
+    return Clock::clampTempo (rigTree.getProperty (rig::tempo, 120.0));
+}
+
+void writeStem (const juce::File& stems, const juce::String& name, const juce::AudioBuffer<float>& buffer, double rate)
+{
+    const auto file = rig::childFile (stems, name + ".wav");
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+    if (! stream->openedOk())
+        return;
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return;
+    stream.release();   // the writer owns it now
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+} // namespace
+
+int writeStems (Work& work, const juce::File& folder)
+{
+    const double rate = std::isfinite (work.options.sampleRate) ? juce::jlimit (8000.0, 384000.0, work.options.sampleRate) : 48000.0;
+    const double tempo = rigTempo (work.engine.rigTree);
+    const int bars = juce::jmin (work.options.bars, juce::jmax (1, (int) std::floor (kLongestStemsSeconds * tempo / 240.0)));
+    const int length = (int) std::ceil ((double) bars * 4.0 * 60.0 / tempo * rate);
+
+    NoPorts hub;
+    auto engine = std::make_unique<Engine> (work.maker, hub);
+    engine->prepareFor (rate);
+    engine->loadRigTree (work.engine.rigTree.createCopy(), "EXPORT");
+    engine->prepareFor (rate);
+
+    std::map<juce::String, juce::AudioBuffer<float>> stems;
+    for (const auto& s : work.strips)
+    {
+        auto* node = engine->fieldNode (s.uid);
+        if (node == nullptr || s.kind == rig::kMidiTool || stems.count (s.uid) > 0)
+            continue;
+        auto& buffer = stems[s.uid];
+        buffer.setSize (2, length);
+        buffer.clear();
+        node->bounce = &buffer;
+        node->bouncePos = 0;
+    }
+
+    juce::AudioBuffer<float> mix (2, length);
+    mix.clear();
+    engine->clock.locateRequest.store (0.0);
+    engine->clock.playRequest.store (1);
+
+    constexpr int block = 512;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < length; pos += block)
+    {
+        buffer.clear();
+        engine->processBlock (buffer, midi);
+        const int n = juce::jmin (block, length - pos);
+        for (int c = 0; c < 2; ++c)
+            mix.copyFrom (c, pos, buffer, c, 0, n);
+    }
+
+    for (const auto& s : work.strips)
+        if (auto* node = engine->fieldNode (s.uid))
+            node->bounce = nullptr;
+
+    work.result.stems = folder.getChildFile ("STEMS");
+    work.result.stems.createDirectory();
+
+    int counter = 1;
+    std::set<juce::String> written;
+    for (const auto& s : work.strips)
+    {
+        const auto stem = stems.find (s.uid);
+        if (stem == stems.end() || ! written.insert (s.uid).second)
+            continue;
+        auto name = juce::String (counter).paddedLeft ('0', 2) + " " + rig::shortName (s.product);
+        if (s.ret)
+            name << " (RETURN)";
+        writeStem (work.result.stems, name, stem->second, rate);
+        ++counter;
+    }
+    writeStem (work.result.stems, "MAIN OUT (THE WHOLE MIX)", mix, rate);
+
+    engine.reset();
+    return bars;
+}
+
+void copyLastTake (Work& work, const juce::File& folder)
+{
+    const auto take = work.engine.lastTake;
+    if (take == juce::File() || ! take.isDirectory())
+        return;
+    const auto copy = rig::childFile (folder, "TAKE " + take.getFileName());
+    if (take.copyDirectoryTo (copy))
+        work.result.notes.add ("THE LAST TAKE (REC) IS IN " + copy.getFileName()
+                               + ": a WAV per strip and the whole mix, whole bars from a bar line");
+}
+
+void writeAbout (Work& work, const juce::File& folder, const juce::String& setName, int bars)
+{
+    juce::String text;
+    text << "VESK HOST  -  " << setName << "  -  exported " << juce::Time::getCurrentTime().toString (true, true, true, false) << "\n"
+         << "\n"
+         << setName << ".als opens in Ableton Live with every VESK product on its track, with its sound.\n";
+    if (bars >= 1)
+        text << "STEMS: " << bars << " bars from bar 1 at " << juce::String (rigTempo (work.engine.rigTree), 1)
+             << " BPM, one WAV per strip, the returns and the master. They line up in any DAW.\n";
+    text << "\n"
+         << "What Live has no place for, to set by hand:\n";
+    for (const auto& note : work.result.notes)
+        text << "  " << note << "\n";
+    if (work.result.notes.isEmpty())
+        text << "  nothing: it went over as it is.\n";
+
+    folder.getChildFile ("ABOUT THIS EXPORT.txt").replaceWithText (text, false, false, "\r\n");
+}
+} // namespace vesk::zanjara::exporter

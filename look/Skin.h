@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vesk::zanjara
+{
+/** The look in use; stored by the window as the integer settings key "skin". */
+enum Skin
+{
+    VESK = 0,
+    ZANJARA = 1
+};
+
+/** One skin's twelve colours and whether its headings use the display face. */
+struct Palette
+{
+    juce::Colour p0;   // window background
+    juce::Colour p1;   // panel fill; what dim text is made legible against
+    juce::Colour p2;   // outline of fields and panels
+    juce::Colour p3;   // field, popup-menu and tooltip fill; text on a lit button; knob disc
+    juce::Colour p4;   // button colour; base of a hot field
+    juce::Colour p5;   // mid tone
+    juce::Colour p6;   // text-editor outline, slider line, unlit rotary ticks
+    juce::Colour p7;   // dim text, disabled marks
+    juce::Colour p8;   // text; lit fills and thumbs
+    juce::Colour p9;   // water accent
+    juce::Colour p10;  // gold accent
+    juce::Colour p11;  // REC
+    bool displayHeading = false;
+};
+
+/** The process-wide skin in use: ZANJARA until the window content sets it from the settings. */
+Skin& currentSkin();
+
+/** The ZANJARA palette for skin 1, the VESK palette for any other value. */
+const Palette& getPalette (Skin skin);
+} // namespace vesk::zanjara
