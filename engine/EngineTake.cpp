@@ -212,6 +212,25 @@ void Engine::finishTake()
     if (takeWriters.empty() && masterWriter == nullptr && takeFiles.empty())
         return;
 
+    // The state is idle, so no block from now on writes into the take. A block still inside its
+    // window (the one that ended the take) finishes its writes first, then the writers are taken
+    // away; a block that loaded one before the swap must leave too before they are freed. An
+    // engine processed on this very thread is never inside a window here. Should the audio thread
+    // hang for seconds, the writers are left alive rather than freed under it.
+    auto waitForTheBlock = [this]
+    {
+        // The block counter moves after the master tap, so a new count means that block has left.
+        const int seen = blockCount.load();
+        for (int waited = 0; takeBusy.load() && blockCount.load() == seen; ++waited)
+        {
+            if (waited >= 2000)
+                return false;
+            juce::Thread::sleep (1);
+        }
+        return true;
+    };
+    bool released = waitForTheBlock();
+
     for (const auto& entry : fieldNodes)
         if (auto* node = fieldNode (entry.first))
             node->take.store (nullptr);
@@ -220,20 +239,7 @@ void Engine::finishTake()
             if (auto* node = dynamic_cast<FieldNode*> (note->node->getProcessor()))
                 node->take.store (nullptr);
     masterTap.store (nullptr);
-
-    // A block that loaded a writer before the swap is still inside the window: let it leave.
-    // An engine processed on this very thread is never inside it here. Should the audio thread
-    // hang for seconds, the writers are left alive rather than freed under it.
-    bool released = true;
-    for (int waited = 0; takeBusy.load(); ++waited)
-    {
-        if (waited >= 2000)
-        {
-            released = false;
-            break;
-        }
-        juce::Thread::sleep (1);
-    }
+    released = waitForTheBlock() && released;
 
     const auto samples = takeSamples.load();
     if (released)

@@ -1,4 +1,5 @@
 #include "ZanjaraApplication.h"
+#include "ExportHook.h"
 #include "host/Fit.h"
 #include "host/WindowCheck.h"
 #include "engine/ZanjaraFactory.h"
@@ -185,9 +186,9 @@ void ZanjaraApplication::initialise (const juce::String& commandLine)
         engine->cancelPendingUpdate();
         engine->sync();
     };
-    hooks.exportAbleton = [] (const juce::File&, int, juce::File&) -> juce::String
+    hooks.exportAbleton = [this] (const juce::File& folder, int bars, juce::File& written)
     {
-        return "EXPORT TO ABLETON  |  NOT IN THIS BUILD YET";
+        return exportFromWindow (*engine, *catalog, folder, bars, written);
     };
     hooks.deviceManager = &deviceManager;
     hooks.settings = settings.get();

@@ -163,3 +163,72 @@ TEST (AudioPath, QueuingMidiForAPortAllocatesNothing)
     }
     EXPECT_EQ (allocations.load(), 0);
 }
+
+#include "support/TempFolder.h"
+
+// A rig built through the engine's own operations and graph sync, playing while a take records
+// and the mix moves: the whole audio road, take taps included.
+TEST (AudioPath, ARigPlayingWhileATakeRecordsAllocatesNothing)
+{
+    const auto home = vesk::test::uniqueTempFolder ("vesk-alloc-home");
+    const juce::String oldHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    {
+        vesk::test::TestMaker maker;
+        vesk::test::TestPortHub hub ({ "KEYS" }, { "SYNTH" });
+        Engine engine (maker, hub);
+        engine.prepareFor (48000.0);
+
+        const auto bell = engine.addField (maker.list[0]);
+        const auto gain = engine.addField (maker.list[2]);
+        const auto keeper = engine.addField (maker.list[3]);
+        const auto shifter = engine.addField (maker.list[4]);
+        engine.addGate (rig::kMidi, "midiin:KEYS", "field:" + shifter);
+        engine.addGate (rig::kMidi, "field:" + shifter, "field:" + bell);
+        engine.addGate (rig::kAudio, "field:" + bell, "field:" + gain);
+        engine.addGate (rig::kAudio, "field:" + gain, "field:" + keeper + ":side");
+        engine.addGate (rig::kAudio, "field:" + keeper, rig::kMain);
+        engine.addGate (rig::kAudio, "field:" + keeper, "field:" + gain);   // back uphill: a loop gate
+        engine.prepareFor (48000.0);                                       // the graph, built at once
+        ASSERT_NE (engine.fieldNode (bell), nullptr);
+        for (const auto& [uid, reason] : engine.gateReasons)
+            ADD_FAILURE() << reason;
+        bool looped = false;
+        for (const auto& [uid, entry] : engine.gateNodes)
+            looped = looped || entry.kind == "loop";
+        ASSERT_TRUE (looped);
+
+        engine.clock.playRequest = 1;
+        engine.armTake (engine.takeFolder (juce::Time::getCurrentTime()));
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        auto play = [&] (int blocks, bool count)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                hub.inject ("KEYS", juce::MidiMessage::noteOn (1, 48 + b % 24, (juce::uint8) 100));
+                hub.inject ("KEYS", juce::MidiMessage::noteOff (1, 48 + (b + 12) % 24));
+                engine.setFieldPan (bell, (float) std::sin (b * 0.1), b == 0);
+                buffer.clear();
+                if (! count)
+                {
+                    engine.processBlock (buffer, midi);
+                    continue;
+                }
+                const CountScope scope;
+                engine.processBlock (buffer, midi);
+            }
+        };
+
+        play (20, false);
+        ASSERT_EQ (engine.takeState.load(), 2);   // recording from the first bar line
+        allocations = 0;
+        play (1000, true);
+        EXPECT_EQ (allocations.load(), 0);
+        EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);
+        engine.cancelTake();
+    }
+    ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+    home.deleteRecursively();
+}
