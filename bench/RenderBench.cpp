@@ -112,6 +112,7 @@ Figures measure (Catalog& catalog, const juce::ValueTree& rigTree, double render
     juce::MidiBuffer directMidi;
     directMidi.ensureSize (8192);
     juce::Random noise (7);
+    const juce::ScopedNoDenormals noDenormals;   // as the engine's block does
     start = juce::Time::getHighResolutionTicks();
     for (int b = 0; b < blocks; ++b)
     {
@@ -125,6 +126,19 @@ Figures measure (Catalog& catalog, const juce::ValueTree& rigTree, double render
         engine.clock.advance();
     }
     f.directSeconds = seconds (juce::Time::getHighResolutionTicks() - start);
+    return f;
+}
+
+// The best of three runs of each: the figures of a quiet moment of the machine.
+Figures best (Catalog& catalog, const juce::ValueTree& rigTree, double renderSeconds)
+{
+    auto f = measure (catalog, rigTree, renderSeconds);
+    for (int run = 1; run < 3; ++run)
+    {
+        const auto again = measure (catalog, rigTree, renderSeconds);
+        f.engineSeconds = juce::jmin (f.engineSeconds, again.engineSeconds);
+        f.directSeconds = juce::jmin (f.directSeconds, again.directSeconds);
+    }
     return f;
 }
 
@@ -153,10 +167,10 @@ int main (int argc, char** argv)
         Catalog catalog (Catalog::ScanChild { juce::File (VESK_HOST_EXE), 20000 });
         if (catalog.products().empty())
             catalog.scan (false);
-        std::printf ("%d products; rendering %.0f s at 48 kHz in blocks of 512\n", (int) catalog.products().size(), renderSeconds);
+        std::printf ("%d products; rendering %.0f s at 48 kHz in blocks of 512, best of 3 runs\n", (int) catalog.products().size(), renderSeconds);
         for (const auto& r : factory::rigs())
-            print (r.name, measure (catalog, r.build (catalog), renderSeconds), renderSeconds);
-        print ("STRESS", measure (catalog, stressRig (catalog), renderSeconds), renderSeconds);
+            print (r.name, best (catalog, r.build (catalog), renderSeconds), renderSeconds);
+        print ("STRESS", best (catalog, stressRig (catalog), renderSeconds), renderSeconds);
     }
     home.deleteRecursively();
     return 0;

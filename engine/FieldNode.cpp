@@ -245,6 +245,22 @@ void FieldNode::applyLineUp (juce::AudioBuffer<float>& buffer, int outs, int n) 
     {
         auto* samples = buffer.getWritePointer (c);
         auto* store = line.getWritePointer (c);
+        if (fadeStart == 0)
+        {
+            // No crossfade: the block goes into the line and comes back out at the delay, as whole
+            // runs (what the sample loop below does, one sample at a time).
+            const int first = juce::jmin (n, length - linePos);
+            juce::FloatVectorOperations::copy (store + linePos, samples, first);
+            juce::FloatVectorOperations::copy (store, samples + first, n - first);
+            if (lineDelay > 0)
+            {
+                const int from = (linePos - lineDelay + length) % length;
+                const int run = juce::jmin (n, length - from);
+                juce::FloatVectorOperations::copy (samples, store + from, run);
+                juce::FloatVectorOperations::copy (samples + run, store, n - run);
+            }
+            continue;
+        }
         int k = fadeStart;
         int w = linePos;
         for (int j = 0; j < n; ++j)
