@@ -3,6 +3,7 @@
 // adding and after removing one gate, and how many render sequences each builds.
 
 #include "engine/Engine.h"
+#include "support/BuildCounter.h"
 #include "support/TestDoubles.h"
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,53 +18,6 @@ using vesk::test::TestPortHub;
 namespace
 {
 using NodeID = juce::AudioProcessorGraph::NodeID;
-
-/** A node nobody connects: the graph's builder asks it once per precision and build whether it takes MIDI,
-    and nothing else does, so its count tells how many render sequences were built. */
-class BuildProbe : public juce::AudioProcessor
-{
-public:
-    BuildProbe() : juce::AudioProcessor (BusesProperties()) {}
-    const juce::String getName() const override { return "PROBE"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { ++visits; return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    mutable int visits = 0;
-};
-
-struct Counter
-{
-    explicit Counter (juce::AudioProcessorGraph& graph)
-    {
-        auto owned = std::make_unique<BuildProbe>();
-        probe = owned.get();
-        graph.addNode (std::move (owned), NodeID (1000000), juce::AudioProcessorGraph::UpdateKind::async);
-        const int before = probe->visits;
-        graph.removeIllegalConnections (juce::AudioProcessorGraph::UpdateKind::sync);
-        perBuild = std::max (1, probe->visits - before);
-        drain();
-    }
-
-    static void drain() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
-    void reset() { probe->visits = 0; }
-    int builds() const { return probe->visits / perBuild; }
-
-    BuildProbe* probe = nullptr;
-    int perBuild = 1;
-};
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -125,7 +79,7 @@ Figures measure (int fields, int runs, int edits)
         TestPortHub hub ({ "KEYS" }, { "SYNTH" });
         Engine engine (maker, hub);
         engine.prepareFor (48000.0);
-        Counter counter (engine.graph);
+        vesk::test::BuildCounter counter (engine.graph);
 
         writeRig (engine, fields);
         engine.cancelPendingUpdate();
@@ -136,7 +90,7 @@ Figures measure (int fields, int runs, int edits)
         fig.buildsFirst = counter.builds();
         engine.cancelPendingUpdate();
         counter.reset();
-        Counter::drain();
+        vesk::test::BuildCounter::drain();
         fig.deferred = counter.builds();
         fig.nodes = engine.graph.getNumNodes();
         fig.connections = (int) engine.graph.getConnections().size();
@@ -174,7 +128,7 @@ Figures measure (int fields, int runs, int edits)
             engine.sync();
             remove.push_back (nowMs() - t);
             fig.buildsRemove = counter.builds();
-            Counter::drain();
+            vesk::test::BuildCounter::drain();
         }
 
         // What JUCE alone takes to build this graph's render sequence, without any of the sync's own work.
