@@ -49,22 +49,28 @@ juce::ValueTree stressRig (const Maker& maker)
     const juce::StringArray sources { "VESK TORVEL", "VESK PLEXA", "VESK MERKAL", "VESK TORVEL" };
     const juce::StringArray effects { "VESK ROTHEN", "VESK SUMBRA", "VESK NIMRA" };
     juce::StringArray lastEffects;
+    std::vector<juce::StringArray> stripEffects;
     for (int strip = 0; strip < 16; ++strip)
     {
         const auto source = addField (sources[strip % 4]);
         juce::String previous = source;
+        stripEffects.emplace_back();
         for (const auto& e : effects)
         {
             const auto effect = addField (e);
             addGate (rig::kAudio, previous, effect, 1.0);
+            stripEffects.back().add (effect);
             previous = effect;
         }
         lastEffects.add (previous);
         addGate (rig::kAudio, previous, rig::kMain, 0.5);
     }
-    // 64 fields, 64 gates so far; sends between the strips' ends make the rest.
-    for (int i = 0; gates.getNumChildren() < 256; ++i)
-        addGate (rig::kAudio, lastEffects[i % 16], lastEffects[(i * 7 + 3) % 16], 0.05);
+    // 64 fields, 64 gates so far; sends from each strip's end into the effects of later strips
+    // make the rest, so the water only runs downhill (a rig's circles are loop gates).
+    for (int from = 0; from < 16 && gates.getNumChildren() < 256; ++from)
+        for (int to = from + 1; to < 16 && gates.getNumChildren() < 256; ++to)
+            for (int e = 0; e < 3 && gates.getNumChildren() < 256; ++e)
+                addGate (rig::kAudio, lastEffects[from], stripEffects[(size_t) to][e], 0.05);
     return tree;
 }
 
