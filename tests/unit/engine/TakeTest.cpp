@@ -1,3 +1,4 @@
+#include "support/WavFile.h"
 #include "support/TempFolder.h"
 #include "engine/Engine.h"
 #include "support/RulerProduct.h"
@@ -8,6 +9,7 @@
 using namespace vesk::zanjara;
 using vesk::test::RulerMaker;
 using vesk::test::rulerValue;
+using vesk::test::readWav;
 using vesk::test::TestPortHub;
 
 namespace
@@ -17,31 +19,6 @@ constexpr int kBlock = 512;
 constexpr int64_t kQuarter = 24000;   // samples per quarter note at 120 BPM and 48 kHz
 constexpr int64_t kBar = 4 * kQuarter;
 const juce::String kMain = "MAIN OUT (THE WHOLE MIX).wav";
-
-struct Wav
-{
-    bool ok = false;
-    int channels = 0;
-    unsigned int bits = 0;
-    double rate = 0;
-    juce::AudioBuffer<float> data;
-};
-
-Wav readWav (const juce::File& file)
-{
-    Wav w;
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (file), true));
-    if (reader == nullptr)
-        return w;
-    w.ok = true;
-    w.channels = (int) reader->numChannels;
-    w.bits = reader->bitsPerSample;
-    w.rate = reader->sampleRate;
-    w.data.setSize (w.channels, (int) reader->lengthInSamples);
-    reader->read (&w.data, 0, (int) reader->lengthInSamples, 0, true, true);
-    return w;
-}
 
 // Every test gets a HOME of its own: takes land in its Music folder and nowhere else.
 struct TakeTest : ::testing::Test
@@ -217,7 +194,7 @@ TEST_P (TakeStarts, WholeBarsFromTheBarLineHoldingWhatWasPlayed)
     {
         ASSERT_TRUE (w->ok);
         EXPECT_EQ (w->channels, 2);
-        EXPECT_EQ (w->bits, 24u);
+        EXPECT_EQ (w->bits, 24);
         EXPECT_EQ (w->rate, kRate);
         ASSERT_EQ (w->data.getNumSamples(), length);
     }

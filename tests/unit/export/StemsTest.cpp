@@ -1,3 +1,4 @@
+#include "support/WavFile.h"
 #include "ExportFixture.h"
 #include "engine/FieldNode.h"
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -6,29 +7,6 @@ using namespace vesk::test;
 
 namespace
 {
-struct Wav
-{
-    bool ok = false;
-    double rate = 0;
-    int channels = 0, bits = 0;
-    juce::int64 samples = -1;
-};
-
-Wav readWav (const juce::File& file)
-{
-    Wav w;
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return w;
-    w.ok = true;
-    w.rate = reader->sampleRate;
-    w.channels = (int) reader->numChannels;
-    w.bits = (int) reader->bitsPerSample;
-    w.samples = reader->lengthInSamples;
-    return w;
-}
-
 juce::StringArray lines (const juce::File& file)
 {
     const auto text = file.loadFileAsString();

@@ -1,8 +1,10 @@
 #include "CatalogHome.h"
+#include "support/WavFile.h"
 #include "host/ZanjaraCommandLine.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 
 using namespace vesk::zanjara;
+using vesk::test::readWav;
 
 namespace
 {
@@ -47,36 +49,6 @@ protected:
         result.out = outFile.loadFileAsString();
         result.err = errFile.loadFileAsString();
         return result;
-    }
-
-    struct Wav
-    {
-        bool ok = false;
-        double rate = 0;
-        int channels = 0, bits = 0;
-        juce::int64 samples = -1;
-        float peak = 0;
-    };
-
-    static Wav readWav (const juce::File& file)
-    {
-        Wav w;
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
-        if (reader == nullptr)
-            return w;
-        w.ok = true;
-        w.rate = reader->sampleRate;
-        w.channels = (int) reader->numChannels;
-        w.bits = (int) reader->bitsPerSample;
-        w.samples = reader->lengthInSamples;
-        if (w.samples > 0)
-        {
-            juce::AudioBuffer<float> buffer (w.channels, (int) w.samples);
-            reader->read (&buffer, 0, (int) w.samples, 0, true, true);
-            w.peak = buffer.getMagnitude (0, (int) w.samples);
-        }
-        return w;
     }
 
     juce::File work;
