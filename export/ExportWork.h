@@ -150,6 +150,10 @@ struct Work
     int trackId = 100;
     std::map<juce::String, int> trackIds;
     std::vector<std::pair<juce::String, juce::XmlElement*>> tracks;
+
+    // What found a place in the set (or a note of its own): the rest is named in the notes.
+    std::set<juce::String> placedFields;
+    std::set<const Wire*> placedWires;
 };
 
 /** The heads' tracks, then the returns'. */
@@ -161,13 +165,18 @@ void routeMidi (Work& work);
 /** The main track, SendsPre and NextPointeeId. */
 void fillMain (Work& work);
 
+/** A note for every field and gate that found no place in the set. */
+void noteLeftOut (Work& work);
+
 //==============================================================================
 // Stems, the take copy and the ABOUT file.
 
-/** Renders the stems through an engine of its own and writes them; returns the bars rendered. */
+/** Renders the stems through an engine of its own and writes them; returns the bars of the
+    stems written (0 when none could be), with a note for each one that could not be. */
 int writeStems (Work& work, const juce::File& folder);
 
 void copyLastTake (Work& work, const juce::File& folder);
 
-void writeAbout (Work& work, const juce::File& folder, const juce::String& setName, int bars);
+/** Writes the ABOUT file; a note and an entry in the result's unwritten list when it can't. */
+void writeAbout (Work& work, const juce::File& folder, int bars);
 } // namespace vesk::zanjara::exporter

@@ -202,6 +202,18 @@ juce::String shortOf (const Work& work, const juce::String& uid)
     return s != nullptr ? rig::shortName (s->product) : juce::String();
 }
 
+void placeChain (Work& work, const juce::StringArray& chain)
+{
+    for (int m = 0; m < chain.size(); ++m)
+    {
+        work.placedFields.insert (chain[m]);
+        if (m > 0)
+            for (const auto* w : inputsOf (work.audio, chain[m]))
+                if (w->src == kField + chain[m - 1])
+                    work.placedWires.insert (w);
+    }
+}
+
 void fillTrack (Work& work, juce::XmlElement* track, const juce::StringArray& chain)
 {
     auto context = work.devices();
@@ -210,9 +222,11 @@ void fillTrack (Work& work, juce::XmlElement* track, const juce::StringArray& ch
         if (const auto* s = work.strip (uid))
             if (auto device = makeDevice (*s, context); device != nullptr && devices != nullptr)
                 devices->addChildElement (device.release());
+    placeChain (work, chain);
 
     const auto last = chain.strings.getLast();
     juce::String target = "AudioOut/None", upper = "No Output", lower;
+    const Wire* routed = nullptr;
     for (const auto* w : outputsOf (work.audio, last))
     {
         const auto end = rig::parse (w->dst);
@@ -221,6 +235,7 @@ void fillTrack (Work& work, juce::XmlElement* track, const juce::StringArray& ch
             target = "AudioOut/Main";
             upper = "Main";
             lower.clear();
+            routed = w;
             break;
         }
         if (end.kind == 2 && end.number >= 2)
@@ -228,8 +243,11 @@ void fillTrack (Work& work, juce::XmlElement* track, const juce::StringArray& ch
             target = "AudioOut/External/S" + juce::String (end.number - 1);
             upper = "Ext. Out";
             lower = pairText (end.number);
+            routed = w;
         }
     }
+    if (routed != nullptr)
+        work.placedWires.insert (routed);
     setRouting (track, "AudioOutputRouting", target, upper, lower);
 
     auto* sends = path (track, "DeviceChain/Mixer/Sends");
@@ -241,6 +259,7 @@ void fillTrack (Work& work, juce::XmlElement* track, const juce::StringArray& ch
             const int k = end.kind == 3 ? work.layout.returns.indexOf (end.id) : -1;
             if (k < 0)
                 continue;
+            work.placedWires.insert (w);
             if (sends != nullptr)
                 if (auto* send = sends->getChildElement (k))
                     setValue (path (send, "Send/Manual"), fixed (limited (w->on ? w->amount : 0.0f, kFloor, kSendCeiling)));
@@ -299,6 +318,7 @@ void addTracks (Work& work)
                     fromInput = w;
             if (fromInput != nullptr)
             {
+                work.placedWires.insert (fromInput);
                 const int n = rig::parse (fromInput->src).number;
                 setRouting (track.get(), "AudioInputRouting", "AudioIn/External/S" + juce::String (n - 1), "Ext. In", pairText (n));
                 setValue (path (track.get(), "DeviceChain/MainSequencer/MonitoringEnum"), "0");
@@ -342,12 +362,22 @@ void routeMidi (Work& work)
             if (uid == dst.id)
                 setRouting (track, "MidiInputRouting", "MidiIn/Track." + juce::String (from->second) + "/TrackOut",
                             shortOf (work, src.id), {});
+        work.placedWires.insert (&w);
     }
 
     for (const auto& w : work.midi)
-        if (rig::parse (w.dst).kind == 6)
+    {
+        const auto src = rig::parse (w.src), dst = rig::parse (w.dst);
+        if (dst.kind == 6)
+        {
             work.result.notes.add ("MIDI " + work.engine.describe (w.src) + " > " + work.engine.describe (w.dst)
                                    + ": set the track's MIDI To in Live");
+            work.placedWires.insert (&w);
+        }
+        // A track hears every MIDI input in Live: a port's notes into a track's product arrive.
+        if ((src.kind == 5 || w.src == rig::kAllMidiIn) && dst.kind == 3 && work.trackIds.count (dst.id) > 0)
+            work.placedWires.insert (&w);
+    }
 }
 
 void fillMain (Work& work)
@@ -355,7 +385,10 @@ void fillMain (Work& work)
     auto* liveSet = work.set.liveSet;
     const auto& rigTree = work.engine.rigTree;
 
-    if (auto* main = child (liveSet, "MainTrack"))
+    auto* main = child (liveSet, "MainTrack");
+    if (main == nullptr)
+        work.result.notes.add ("THE MAIN TRACK: the blank set has none, so the tempo and the master level are left out");
+    if (main != nullptr)
     {
         const double tempo = rigTree.getProperty (rig::tempo, 120.0);
         setValue (path (main, "DeviceChain/Mixer/Tempo/Manual"), fixed (std::isfinite (tempo) ? tempo : 120.0));
@@ -366,7 +399,12 @@ void fillMain (Work& work)
         {
             auto context = work.devices();
             auto* devices = path (main, "DeviceChain/DeviceChain/Devices");
-            for (const auto& uid : followChain (work.layout, work.layout.master))
+            const auto chain = followChain (work.layout, work.layout.master);
+            placeChain (work, chain);
+            for (const auto* w : outputsOf (work.audio, chain.strings.getLast()))
+                if (w->dst == rig::kMain)
+                    work.placedWires.insert (w);
+            for (const auto& uid : chain)
             {
                 if (const auto* s = work.strip (uid))
                 {
@@ -380,7 +418,10 @@ void fillMain (Work& work)
         }
     }
 
-    if (auto* sendsPre = child (liveSet, "SendsPre"))
+    auto* sendsPre = child (liveSet, "SendsPre");
+    if (sendsPre == nullptr && ! work.layout.returns.isEmpty())
+        work.result.notes.add ("SENDS: the blank set has no SendsPre, so every send is post-fader in Live");
+    if (sendsPre != nullptr)
     {
         sendsPre->deleteAllChildElements();
         for (int i = 0; i < work.layout.returns.size(); ++i)
@@ -392,5 +433,26 @@ void fillMain (Work& work)
     }
 
     setValue (child (liveSet, "NextPointeeId"), juce::String (work.pointee + 1));
+}
+} // namespace vesk::zanjara::exporter
+
+namespace vesk::zanjara::exporter
+{
+void noteLeftOut (Work& work)
+{
+    std::set<juce::String> named;
+    for (const auto& s : work.strips)
+        if (work.placedFields.count (s.uid) == 0 && named.insert (s.uid).second)
+            work.result.notes.add (rig::shortName (s.product) + ": no track of the set could hold it, so it is left out");
+
+    for (const auto* wires : { &work.audio, &work.midi })
+        for (const auto& w : *wires)
+        {
+            // A side chain already has its note.
+            if (work.placedWires.count (&w) > 0 || rig::parse (w.dst).kind == 4)
+                continue;
+            work.result.notes.add ("GATE " + work.engine.describe (w.src) + " > " + work.engine.describe (w.dst)
+                                   + ": Live's tracks have no place for it, so it is left out");
+        }
 }
 } // namespace vesk::zanjara::exporter

@@ -17,18 +17,30 @@ double rigTempo (const juce::ValueTree& rigTree)
     return Clock::clampTempo (rigTree.getProperty (rig::tempo, 120.0));
 }
 
-void writeStem (const juce::File& stems, const juce::String& name, const juce::AudioBuffer<float>& buffer, double rate)
+// Written beside the old stem and moved over it only when whole.
+bool writeStem (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
 {
-    const auto file = rig::childFile (stems, name + ".wav");
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
-    if (! stream->openedOk())
-        return;
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return;
-    stream.release();   // the writer owns it now
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    if (file.isDirectory())
+        return false;
+    juce::TemporaryFile temporary (file);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
+        if (! stream->openedOk())
+            return false;
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+        if (writer == nullptr)
+            return false;
+        auto* raw = stream.release();   // the writer owns it now
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()) || ! writer->flush() || raw->getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+void cannotWrite (Work& work, const juce::String& name, const juce::String& why)
+{
+    work.result.unwritten.add (name);
+    work.result.notes.add (name + ": " + why);
 }
 } // namespace
 
@@ -37,6 +49,18 @@ int writeStems (Work& work, const juce::File& folder)
     const double rate = std::isfinite (work.options.sampleRate) ? juce::jlimit (8000.0, 384000.0, work.options.sampleRate) : 48000.0;
     const double tempo = rigTempo (work.engine.rigTree);
     const int bars = juce::jmin (work.options.bars, juce::jmax (1, (int) std::floor (kLongestStemsSeconds * tempo / 240.0)));
+    if (bars < work.options.bars)
+        work.result.notes.add ("STEMS: " + juce::String (bars) + " of the " + juce::String (work.options.bars)
+                               + " bars asked for: stems are at most 10 minutes long");
+
+    // Made before the render, so that a folder that can't be made costs no render.
+    const auto stemsFolder = folder.getChildFile ("STEMS");
+    if (! stemsFolder.createDirectory().wasOk() || ! stemsFolder.isDirectory())
+    {
+        cannotWrite (work, "STEMS", "the folder could not be made in " + folder.getFullPathName() + ", so no stems were written");
+        return 0;
+    }
+
     const int length = (int) std::ceil ((double) bars * 4.0 * 60.0 / tempo * rate);
 
     NoPorts hub;
@@ -79,10 +103,7 @@ int writeStems (Work& work, const juce::File& folder)
         if (auto* node = engine->fieldNode (s.uid))
             node->bounce = nullptr;
 
-    work.result.stems = folder.getChildFile ("STEMS");
-    work.result.stems.createDirectory();
-
-    int counter = 1;
+    int counter = 1, stemsWritten = 0;
     std::set<juce::String> written;
     for (const auto& s : work.strips)
     {
@@ -92,12 +113,23 @@ int writeStems (Work& work, const juce::File& folder)
         auto name = juce::String (counter).paddedLeft ('0', 2) + " " + rig::shortName (s.product);
         if (s.ret)
             name << " (RETURN)";
-        writeStem (work.result.stems, name, stem->second, rate);
+        const auto file = rig::childFile (stemsFolder, name + ".wav");
+        if (writeStem (file, stem->second, rate))
+            ++stemsWritten;
+        else
+            cannotWrite (work, "STEMS/" + file.getFileName(), "could not be written");
         ++counter;
     }
-    writeStem (work.result.stems, "MAIN OUT (THE WHOLE MIX)", mix, rate);
+    const auto mixFile = rig::childFile (stemsFolder, "MAIN OUT (THE WHOLE MIX).wav");
+    if (writeStem (mixFile, mix, rate))
+        ++stemsWritten;
+    else
+        cannotWrite (work, "STEMS/" + mixFile.getFileName(), "could not be written");
 
     engine.reset();
+    if (stemsWritten == 0)
+        return 0;
+    work.result.stems = stemsFolder;
     return bars;
 }
 
@@ -112,12 +144,16 @@ void copyLastTake (Work& work, const juce::File& folder)
                                + ": a WAV per strip and the whole mix, whole bars from a bar line");
 }
 
-void writeAbout (Work& work, const juce::File& folder, const juce::String& setName, int bars)
+void writeAbout (Work& work, const juce::File& folder, int bars)
 {
+    // The name of the set as it was written: a long rig name is shortened on the way.
+    const auto setName = work.result.als.getFileNameWithoutExtension();
     juce::String text;
     text << "VESK HOST  -  " << setName << "  -  exported " << juce::Time::getCurrentTime().toString (true, true, true, false) << "\n"
          << "\n"
          << setName << ".als opens in Ableton Live with every VESK product on its track, with its sound.\n";
+    if (bars >= 1 && ! work.result.unwritten.isEmpty())
+        text << "Some stems could not be written: the notes below name them.\n";
     if (bars >= 1)
         text << "STEMS: " << bars << " bars from bar 1 at " << juce::String (rigTempo (work.engine.rigTree), 1)
              << " BPM, one WAV per strip, the returns and the master. They line up in any DAW.\n";
@@ -128,6 +164,8 @@ void writeAbout (Work& work, const juce::File& folder, const juce::String& setNa
     if (work.result.notes.isEmpty())
         text << "  nothing: it went over as it is.\n";
 
-    folder.getChildFile ("ABOUT THIS EXPORT.txt").replaceWithText (text, false, false, "\r\n");
+    const auto about = folder.getChildFile ("ABOUT THIS EXPORT.txt");
+    if (about.isDirectory() || ! about.replaceWithText (text, false, false, "\r\n"))
+        cannotWrite (work, about.getFileName(), "could not be written in " + folder.getFullPathName());
 }
 } // namespace vesk::zanjara::exporter

@@ -1,6 +1,7 @@
 #include "ZanjaraExport.h"
 #include "ExportWork.h"
 #include "host/ZanjaraCatalog.h"
+#include <cstdlib>
 
 namespace vesk::zanjara::exporter
 {
@@ -29,6 +30,32 @@ public:
 private:
     Catalog& catalog;
 };
+
+// Written beside the old set and moved over it only when whole: a failed export leaves the
+// old set as it was.
+bool writeSet (const juce::XmlElement& document, const juce::File& target)
+{
+    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
+        return false;
+    juce::TemporaryFile temporary (target);
+    {
+        juce::FileOutputStream out (temporary.getFile(), 16384);
+        if (! out.openedOk())
+            return false;
+        {
+            juce::GZIPCompressorOutputStream gzip (out, 9, juce::GZIPCompressorOutputStream::windowBitsGZIP);
+            juce::XmlElement::TextFormat format;
+            format.lineWrapLength = 100000;
+            format.newLineChars = "\r\n";
+            document.writeTo (gzip, format);
+            gzip.flush();
+        }
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
 
 void readRig (Work& work)
 {
@@ -89,10 +116,13 @@ Result toAbleton (Engine& engine, Catalog& catalog, const juce::File& folder, co
 Result toAbleton (Engine& engine, Maker& maker, AudioUnits& units, const juce::File& folder, const Options& options)
 {
     Result result;
-    const auto blankSet = findBlankSet (applicationsFolder());
+    const auto applications = applicationsFolder();
+    const auto blankSet = findBlankSet (applications);
     if (blankSet == juce::File())
     {
-        result.error = "ABLETON LIVE WASN'T FOUND IN /APPLICATIONS";
+        const auto* named = std::getenv (kApplicationsVariable);
+        result.error = "ABLETON LIVE WASN'T FOUND IN "
+                       + (named != nullptr && *named != 0 ? applications.getFullPathName() : juce::String ("/APPLICATIONS"));
         return result;
     }
 
@@ -113,39 +143,23 @@ Result toAbleton (Engine& engine, Maker& maker, AudioUnits& units, const juce::F
     addTracks (work);
     routeMidi (work);
     fillMain (work);
+    noteLeftOut (work);
 
     auto setName = engine.rigTree[rig::name].toString().toUpperCase().trim();
     if (setName.isEmpty())
         setName = "HOST";
-    setName = juce::File::createLegalFileName (setName);
 
     folder.createDirectory();
     result.als = rig::childFile (folder, setName + ".als");
-    result.als.deleteFile();
+    if (! writeSet (*work.set.document, result.als))
     {
-        juce::FileOutputStream out (result.als, 16384);
-        if (! out.openedOk())
-        {
-            result.error = "COULDN'T WRITE " + result.als.getFullPathName();
-            return result;
-        }
-        // A file that would not go away is written over, never appended to.
-        out.setPosition (0);
-        out.truncate();
-        {
-            juce::GZIPCompressorOutputStream gzip (out, 9, juce::GZIPCompressorOutputStream::windowBitsGZIP);
-            juce::XmlElement::TextFormat format;
-            format.lineWrapLength = 100000;
-            format.newLineChars = "\r\n";
-            work.set.document->writeTo (gzip, format);
-            gzip.flush();
-        }
-        out.flush();
+        result.error = "COULDN'T WRITE " + result.als.getFullPathName();
+        return result;
     }
 
-    const int bars = options.bars >= 1 ? writeStems (work, folder) : 0;
+    result.stemBars = options.bars >= 1 ? writeStems (work, folder) : 0;
     copyLastTake (work, folder);
-    writeAbout (work, folder, setName, bars);
+    writeAbout (work, folder, result.stemBars);
     result.ok = true;
     return result;
 }

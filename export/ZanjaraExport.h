@@ -21,8 +21,10 @@ struct Result
     bool ok = false;
     juce::String error;
     juce::File als;
-    juce::File stems;
+    juce::File stems;           // the STEMS folder, when stems were written
+    int stemBars = 0;           // the bars of the stems written
     juce::StringArray notes;
+    juce::StringArray unwritten; // names of the files asked for that could not be written
 };
 
 /** Where the AudioUnit twins of the products come from: the catalog, or a test's stand-in. */

@@ -53,6 +53,11 @@ juce::Rectangle<int> chooseArea (const std::vector<Display>& list, const juce::R
     return nearest->user;
 }
 
+bool hasDisplay()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
 juce::Rectangle<int> freeArea (const juce::Component* component)
 {
     const auto list = displays();

@@ -42,6 +42,9 @@ juce::Rectangle<int> chooseArea (const std::vector<Display>& displays, const juc
     showing, else of the display under the mouse. */
 juce::Rectangle<int> freeArea (const juce::Component* component);
 
+/** Whether the desktop has any display at all (none without an X server). */
+bool hasDisplay();
+
 /** Nearest integer, ties to even. */
 int roundEven (double value);
 

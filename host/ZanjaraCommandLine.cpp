@@ -141,6 +141,12 @@ int exportSet (Catalog& catalog, const juce::StringArray& tokens, int i)
         std::cout << "failed: " << result.error << "\n";
     for (const auto& note : result.notes)
         std::cout << "  note: " << note << "\n";
+    // The set is there, but not all that was asked for: a script must not take it for whole.
+    if (result.ok && ! result.unwritten.isEmpty())
+    {
+        std::cerr << "not all of the export was written: " << result.unwritten.joinIntoString (", ") << "\n";
+        return 1;
+    }
     return result.ok ? 0 : 1;
 }
 } // namespace
@@ -152,19 +158,14 @@ bool isCommandLineRun (const juce::StringArray& tokens)
 
 juce::StringArray commandLineTokens (int argc, const char* const* argv)
 {
-    juce::String line;
+    // One token per argument, as the shell gave them (a quoted one unquoted): an empty
+    // argument keeps its place.
+    juce::StringArray tokens;
     for (int i = 1; i < argc; ++i)
     {
-        auto arg = juce::String::fromUTF8 (argv[i]);
-        if (arg.containsChar (' ') && ! arg.isQuotedString())
-            arg = arg.quoted ('"');
-        line << arg << ' ';
+        const auto arg = juce::String::fromUTF8 (argv[i]);
+        tokens.add (arg.isQuotedString() ? arg.unquoted() : arg);
     }
-    juce::StringArray tokens;
-    tokens.addTokens (line, " \n\r\t", "\"");
-    tokens.removeEmptyStrings();
-    for (auto& t : tokens)
-        t = t.unquoted();
     return tokens;
 }
 

@@ -16,9 +16,13 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "installing: ${missing[*]}"
+  echo "setup: installing ${#missing[@]} packages with apt, once (a few minutes; apt's own output is hidden):"
+  echo "  ${missing[*]}"
+  echo "setup: reading the package lists"
   $sudo apt-get update -qq
+  echo "setup: downloading and installing"
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  echo "setup: packages installed"
 fi
 
 launcher=()
@@ -28,4 +32,5 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
 fi
+echo "setup: building in $build"
 cmake --build "$build" --parallel "$(nproc)"

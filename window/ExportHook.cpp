@@ -7,11 +7,17 @@ juce::String exportText (const exporter::Result& result, int bars)
     if (! result.ok)
         return "EXPORT TO ABLETON  |  " + result.error;
     auto text = "EXPORTED  |  " + result.als.getFileName();
-    if (bars >= 1)
+    if (bars >= 1 && result.stems != juce::File())
         text << " + STEMS";
+    if (! result.unwritten.isEmpty())
+        text << "  |  COULDN'T WRITE " << result.unwritten.joinIntoString (", ");
     if (result.notes.isEmpty())
         return text + "  |  AS IT IS";
-    return text + "  |  " + juce::String (result.notes.size()) + " THINGS TO SET BY HAND: SEE ABOUT THIS EXPORT.txt";
+    text << "  |  " << result.notes.size() << " THINGS TO SET BY HAND";
+    // Without its ABOUT file the notes have nowhere to be read.
+    if (! result.unwritten.contains ("ABOUT THIS EXPORT.txt"))
+        text << ": SEE ABOUT THIS EXPORT.txt";
+    return text;
 }
 
 juce::String exportFromWindow (Engine& engine, Catalog& catalog, const juce::File& folder, int bars, juce::File& written)

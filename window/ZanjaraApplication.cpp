@@ -126,6 +126,15 @@ bool ZanjaraApplication::takeInstanceLock (const juce::String& commandLine)
 
 void ZanjaraApplication::initialise (const juce::String& commandLine)
 {
+    // Without a display the window would be placed on a screen that is not there.
+    if (! fit::hasDisplay())
+    {
+        std::fputs ("vesk-host: the window needs an X display and none was found; "
+                    "--list, --render and --export run without one\n", stderr);
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
     if (! takeInstanceLock (commandLine))
     {
         setApplicationReturnValue (1);

@@ -129,15 +129,21 @@ juce::String blankSetXml (const BlankSetShape& shape)
     if (shape.midiTrack)
         track (tracks, "MidiTrack", 10, "3-MIDI", pointee);
 
-    auto* mainTrack = add (set, "MainTrack");
-    auto* chain = add (mainTrack, "DeviceChain");
-    mixer (chain, pointee, true);
-    add (add (chain, "DeviceChain"), "Devices");
+    if (shape.mainTrack)
+    {
+        auto* mainTrack = add (set, "MainTrack");
+        auto* chain = add (mainTrack, "DeviceChain");
+        mixer (chain, pointee, true);
+        add (add (chain, "DeviceChain"), "Devices");
+    }
 
-    auto* sendsPre = add (set, "SendsPre");
-    auto* pre = add (sendsPre, "SendPreBool");
-    pre->setAttribute ("Id", 0);
-    pre->setAttribute ("Value", "false");
+    if (shape.sendsPre)
+    {
+        auto* sendsPre = add (set, "SendsPre");
+        auto* pre = add (sendsPre, "SendPreBool");
+        pre->setAttribute ("Id", 0);
+        pre->setAttribute ("Value", "false");
+    }
 
     auto* kept = add (set, "Transport");
     value (kept, "LoopOn", "false");

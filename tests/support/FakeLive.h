@@ -14,6 +14,8 @@ struct BlankSetShape
     bool audioTrack = true;
     bool returnTrack = true;
     bool nextPointeeValue = true;
+    bool mainTrack = true;
+    bool sendsPre = true;
     int nextPointee = 500;   // the Value of NextPointeeId; the pointees inside run up to kLargestPointee
 };
 

@@ -125,6 +125,21 @@ TEST_F (ExportCommand, FailuresAndArguments)
     EXPECT_EQ (noRig.err, "no rig nowhere\n");
     EXPECT_EQ (noRig.out, "");
 
+    // An empty rig argument keeps its place: the folder is not taken for the rig.
+    const auto emptyRig = run ("--export \"\" out 8");
+    EXPECT_EQ (emptyRig.code, 1);
+    EXPECT_EQ (emptyRig.err, "no rig \n");
+
+    // Stems that could not be written are said, and the run is no success.
+    work.getChildFile ("blocked").createDirectory();
+    work.getChildFile ("blocked/STEMS").replaceWithText ("mine");
+    const auto blocked = run ("--export \"el rio\" blocked 1");
+    EXPECT_EQ (blocked.code, 1) << blocked.out << blocked.err;
+    EXPECT_TRUE (blocked.out.startsWith ("exported " + work.getChildFile ("blocked/EL RIO.als").getFullPathName() + "\n")) << blocked.out;
+    EXPECT_TRUE (blocked.out.contains ("\n  note: STEMS: the folder could not be made in ")) << blocked.out;
+    EXPECT_EQ (blocked.err, "not all of the export was written: STEMS\n");
+    EXPECT_FALSE (work.getChildFile ("blocked/ABOUT THIS EXPORT.txt").loadFileAsString().contains ("STEMS: 1 bars"));
+
     // Bars that are no number: no stems.
     const auto noStems = run ("--export \"el rio\" \"my folder\" many");
     EXPECT_EQ (noStems.code, 0) << noStems.out << noStems.err;

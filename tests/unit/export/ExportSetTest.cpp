@@ -84,10 +84,11 @@ TEST_F (ExportFixture, FailuresBeforeWritingLeaveNothing)
     {
         const char* what;
         juce::String xml;   // "-": no application at all
-        const char* error;
+        juce::String error;
     };
     const std::vector<Case> cases {
-        { "no application", "-", "ABLETON LIVE WASN'T FOUND IN /APPLICATIONS" },
+        // The folder named by the environment is the one searched, and named.
+        { "no application", "-", "ABLETON LIVE WASN'T FOUND IN " + live.applications.getFullPathName() },
         { "not XML", "this is no set", "LIVE'S BLANK SET COULDN'T BE READ" },
         { "no LiveSet", "<Ableton><Other/></Ableton>", "LIVE'S BLANK SET COULDN'T BE READ" },
         { "no Tracks", "<Ableton><LiveSet><NextPointeeId Value=\"1\"/></LiveSet></Ableton>", "LIVE'S BLANK SET COULDN'T BE READ" },

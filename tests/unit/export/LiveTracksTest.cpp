@@ -227,7 +227,7 @@ TEST_F (ExportFixture, TheMasterChainGoesOntoTheMainTrack)
     r.audio (at (C), at (D));
     r.audio (at (C), rig::kMain);
     r.audio (at (D), rig::kMain);
-    r.audio (at (A), at (B));   // into a field that heads its own track: leaves no trace
+    r.audio (at (A), at (B));   // into a field that heads its own track: only a note
     load (r);
     units.add ("VESK GAIN", "aufx,Gain,Qrnw", 2, 2);
     units.add ("VESK KEEPER", "aufx,Kepr,Qrnw", 4, 2);
@@ -246,8 +246,11 @@ TEST_F (ExportFixture, TheMasterChainGoesOntoTheMainTrack)
     // Renumbered: the device's pointees are no longer 0.
     EXPECT_GT (exporter::path (devices[0], "On/AutomationTarget")->getIntAttribute ("Id"), 0);
     EXPECT_GT (exporter::path (devices[0], "Pointee")->getIntAttribute ("Id"), 0);
-    // The order of the notes: the tracks' devices, then the master's (their test states are no VST3 states).
+    // The order of the notes: the tracks' devices, then the master's (their test states are no VST3 states),
+    // then what has no place: GAIN's own way to the main out beside the chain, and the gate between two heads.
     EXPECT_EQ (result.notes.joinIntoString ("|"), "BELL: no AU on this computer, left out|DRONE: no AU on this computer, left out|"
                                                   "GAIN: its sound couldn't be carried over; it opens on its start sound|"
-                                                  "KEEPER: its sound couldn't be carried over; it opens on its start sound");
+                                                  "KEEPER: its sound couldn't be carried over; it opens on its start sound|"
+                                                  "GATE GAIN > MAIN OUT: Live's tracks have no place for it, so it is left out|"
+                                                  "GATE BELL > DRONE: Live's tracks have no place for it, so it is left out");
 }

@@ -66,7 +66,7 @@ protected:
     juce::File installPatched (const juce::String& name, const juce::String& newName,
                                const std::vector<std::pair<std::string, std::string>>& patches = {})
     {
-        const auto so = built (name).getChildFile ("Contents/x86_64-linux").getChildFile (name + ".so");
+        const auto so = built (name).getChildFile ("Contents/" VESK_BUNDLE_ARCH).getChildFile (name + ".so");
         juce::MemoryBlock data;
         EXPECT_TRUE (so.loadFileAsData (data)) << so.getFullPathName() << " is not built";
         auto* bytes = static_cast<char*> (data.getData());
@@ -86,7 +86,7 @@ protected:
         }
 
         const auto bundle = plugins().getChildFile (newName + ".vst3");
-        const auto out = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (newName + ".so");
+        const auto out = bundle.getChildFile ("Contents/" VESK_BUNDLE_ARCH).getChildFile (newName + ".so");
         EXPECT_TRUE (out.getParentDirectory().createDirectory());
         EXPECT_TRUE (out.replaceWithData (data.getData(), data.getSize()));
         out.setExecutePermission (true);

@@ -34,10 +34,10 @@ protected:
             install (name);
     }
 
-    Outcome run (const juce::String& arguments) const
+    Outcome run (const juce::String& arguments, const juce::String& before = {}) const
     {
         const auto outFile = home.getChildFile ("stdout.txt"), errFile = home.getChildFile ("stderr.txt");
-        const auto script = "cd " + work.getFullPathName().quoted ('\'') + " && " + juce::String (VESK_HOST_EXE).quoted ('\'')
+        const auto script = "cd " + work.getFullPathName().quoted ('\'') + " && " + before + juce::String (VESK_HOST_EXE).quoted ('\'')
                             + " " + arguments + " >" + outFile.getFullPathName().quoted ('\'') + " 2>"
                             + errFile.getFullPathName().quoted ('\'');
         juce::ChildProcess child;
@@ -60,6 +60,9 @@ TEST (CommandLineTokens, QuotedStretchesStayWhole)
     const char* argv[] = { "vesk-host", "--render", "agua primera", "10", "\"my take.wav\"" };
     const auto tokens = commandLineTokens (5, argv);
     EXPECT_EQ (tokens, juce::StringArray ({ "--render", "agua primera", "10", "my take.wav" }));
+
+    const char* empty[] = { "vesk-host", "--export", "", "out", "8" };
+    EXPECT_EQ (commandLineTokens (5, empty), juce::StringArray ({ "--export", "", "out", "8" }));
     EXPECT_TRUE (isCommandLineRun (tokens));
     EXPECT_FALSE (isCommandLineRun ({ "--rescan" }));
     EXPECT_FALSE (isCommandLineRun ({ "--LIST" }));
@@ -162,4 +165,17 @@ TEST_F (CommandLine, FactoryRigsThatNeedNoInputSound)
 TEST_F (CommandLine, RescanAloneIsNoCommandLineRun)
 {
     EXPECT_EQ (runCommandLine ({ "--rescan" }), 0);
+}
+
+TEST_F (CommandLine, TheWindowWithoutADisplaySaysSoAndQuits)
+{
+    installAll();
+    const auto r = run ("", "env -u DISPLAY -u WAYLAND_DISPLAY ");
+    EXPECT_EQ (r.code, 1) << r.out << r.err;
+    EXPECT_EQ (r.err, "vesk-host: the window needs an X display and none was found; "
+                      "--list, --render and --export run without one\n");
+    EXPECT_FALSE (home.getChildFile (".config/Quarnwick/VESK ZANJARA/last.zanjara").exists());   // no window ran
+
+    // The command-line modes need none.
+    EXPECT_EQ (run ("--list", "env -u DISPLAY ").code, 0);
 }

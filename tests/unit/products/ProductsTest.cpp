@@ -210,13 +210,13 @@ TEST_F (StandInProducts, EveryProductIsBuiltAsABundleOfTheMaker)
 {
     for (const auto& e : expectedProducts())
     {
-        const auto so = bundle (e.name).getChildFile ("Contents/x86_64-linux").getChildFile (juce::String (e.name) + ".so");
+        const auto so = bundle (e.name).getChildFile ("Contents/" VESK_BUNDLE_ARCH).getChildFile (juce::String (e.name) + ".so");
         EXPECT_TRUE (so.existsAsFile()) << so.getFullPathName();
     }
     for (auto bad : { "VESK CRASHER", "VESK HANGER" })
     {
         EXPECT_FALSE (bundle (bad).exists()) << bad;
-        EXPECT_TRUE (juce::File (VESK_BAD_PRODUCTS_DIR).getChildFile (juce::String (bad) + ".vst3/Contents/x86_64-linux")
+        EXPECT_TRUE (juce::File (VESK_BAD_PRODUCTS_DIR).getChildFile (juce::String (bad) + ".vst3/Contents/" VESK_BUNDLE_ARCH)
                          .getChildFile (juce::String (bad) + ".so").existsAsFile()) << bad;
     }
 }
