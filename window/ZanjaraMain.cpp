@@ -210,6 +210,14 @@ int MainComponent::wordmarkWidth()
     return (int) std::ceil ((mark::wordUnits ("VESK") + mark::wordUnits ("HOST")) * 15.0f / 48.0f + 16.5f);
 }
 
+juce::Rectangle<int> MainComponent::dockBounds (bool reset, int chips)
+{
+    const int perRow = reset ? 8 : 6;
+    // A dock without chips has no row of them.
+    const int rows = chips < 1 ? 0 : (chips + juce::jmin (chips, perRow) - 1) / juce::jmin (chips, perRow);
+    return reset ? juce::Rectangle<int> (498, 98, 660, 116 + 30 * rows) : juce::Rectangle<int> (598, 98, 560, 116 + 30 * rows);
+}
+
 void MainComponent::layoutContent()
 {
     const int m = wordmarkWidth();
@@ -242,7 +250,7 @@ void MainComponent::layoutContent()
         if (p != nullptr)
             p->setBounds (insetPage (pageArea));
 
-    // The docks' heights follow their chips; the RANDOM and RESET toggles place them when they open.
+    // The docks, placed by dockBounds with their chip counts, come with the RANDOM and RESET toggles.
     if (history != nullptr)
         history->setBounds (838, 98, 320, 400);
 

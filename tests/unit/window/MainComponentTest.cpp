@@ -124,6 +124,22 @@ TEST_F (Window, HeaderTabsAndPagesLieAtTheirCanvasPlaces)
     EXPECT_EQ (main.tooltipWindow.getParentComponent(), nullptr);
 }
 
+TEST (WindowDocks, AsTallAsTheirRowsOfChips)
+{
+    struct Case
+    {
+        bool reset;
+        int chips;
+        juce::Rectangle<int> bounds;
+    };
+    const Case cases[] = { { false, 1, { 598, 98, 560, 146 } }, { false, 6, { 598, 98, 560, 146 } },
+                           { false, 7, { 598, 98, 560, 176 } }, { false, 13, { 598, 98, 560, 206 } },
+                           { true, 8, { 498, 98, 660, 146 } }, { true, 9, { 498, 98, 660, 176 } },
+                           { true, 0, { 498, 98, 660, 116 } } };
+    for (const auto& c : cases)
+        EXPECT_EQ (MainComponent::dockBounds (c.reset, c.chips), c.bounds) << c.reset << " " << c.chips;
+}
+
 TEST_F (Window, TheCanvasScalesUniformlyAndCentresWithoutALayout)
 {
     struct Case
@@ -219,6 +235,23 @@ TEST_F (Window, HeaderFollowsTheRig)
     // A rig with no name at all.
     engine.rigTree.removeProperty (rig::name, nullptr);
     EXPECT_EQ (main.rigButton.getButtonText(), "RIG:  ");
+}
+
+TEST_F (Window, ATempoGestureIsOneUndoStep)
+{
+    engine.undoManager.clearUndoHistory();
+    ASSERT_TRUE (main.tempoField.onChange != nullptr);
+    for (const double bpm : { 121.0, 125.5, 131.0 })
+        main.tempoField.onChange (bpm, bpm == 121.0);
+    EXPECT_DOUBLE_EQ ((double) engine.rigTree[rig::tempo], 131.0);
+    EXPECT_DOUBLE_EQ (main.tempoField.value, 131.0);
+    EXPECT_EQ (test::entries (engine.undoManager), 1);
+    EXPECT_EQ (test::lastLabel (engine.undoManager), "TEMPO");
+
+    main.tempoField.onChange (90.0, true);
+    EXPECT_EQ (test::entries (engine.undoManager), 2);
+    engine.undoManager.undo();
+    EXPECT_DOUBLE_EQ ((double) engine.rigTree[rig::tempo], 131.0);
 }
 
 TEST_F (Window, StatusLineStaysSixSecondsAndWhileALearnWaits)
