@@ -34,11 +34,19 @@ const char* const kMidiTip = "MIDI: MIDI LEARN for the rig, and what is learned"
 const char* const kTempoTip = "TEMPO for the whole rig: every product's SYNC, MAREVA TIDE and sequencers follow it. "
                               "Drag up / down (SHIFT: fine), the wheel; double-click: 120; right-click: MIDI LEARN";
 
+constexpr juce::uint32 kStatusMs = 6000;
+
 juce::Rectangle<int> insetPage (juce::Rectangle<int> area)
 {
     return { area.getX() + 8, area.getY() + 8, juce::jmax (0, area.getWidth() - 16), juce::jmax (0, area.getHeight() - 16) };
 }
 } // namespace
+
+bool statusExpired (juce::uint32 now, juce::uint32 since, bool learnWaiting)
+{
+    // Unsigned difference: the counter wrapping does not keep a text for ever.
+    return now - since > kStatusMs && ! learnWaiting;
+}
 
 //==============================================================================
 MainComponent::Content::Content (MainComponent& o) : owner (o) {}
@@ -304,8 +312,7 @@ void MainComponent::timerCallback()
     if (status.isNotEmpty())
     {
         const auto now = juce::Time::getMillisecondCounter();
-        // Unsigned difference: the counter wrapping does not keep a text for ever.
-        if (now - statusTime > kStatusMs && engine.learnTarget.isEmpty())
+        if (statusExpired (now, statusTime, engine.learnTarget.isNotEmpty()))
         {
             status.clear();
             statusTime = now;

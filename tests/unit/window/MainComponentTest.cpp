@@ -254,6 +254,23 @@ TEST_F (Window, ATempoGestureIsOneUndoStep)
     EXPECT_DOUBLE_EQ ((double) engine.rigTree[rig::tempo], 131.0);
 }
 
+TEST (StatusLine, GoesSixSecondsOnUnlessALearnWaits)
+{
+    struct Case
+    {
+        juce::uint32 since, now;
+        bool learning, expired;
+    };
+    const Case cases[] = {
+        { 10000, 16000, false, false }, { 10000, 16001, false, true }, { 10000, 10000, false, false },
+        { 10000, 90000, true, false },  { 10000, 90000, false, true },
+        // Across the counter's wrap past 2^32.
+        { 0xfffff000u, 0x00000100u, false, false }, { 0xfffff000u, 0x00001000u, false, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (statusExpired (c.now, c.since, c.learning), c.expired) << c.since << " " << c.now << " " << c.learning;
+}
+
 TEST_F (Window, StatusLineStaysSixSecondsAndWhileALearnWaits)
 {
     const auto now = juce::Time::getMillisecondCounter();
@@ -262,12 +279,11 @@ TEST_F (Window, StatusLineStaysSixSecondsAndWhileALearnWaits)
         juce::uint32 age;
         bool learning, kept;
     };
-    const Case cases[] = { { 0, false, true }, { 5000, false, true }, { 6000, false, true }, { 6100, false, false },
-                           { 60000, true, true }, { 60000, false, false } };
+    const Case cases[] = { { 0, false, true }, { 5000, false, true }, { 6100, false, false }, { 60000, true, true },
+                           { 60000, false, false } };
     for (const auto& c : cases)
     {
         main.say ("DUG  |  A > B");
-        // Unsigned: an age beyond the counter's start wraps as the counter itself would.
         main.statusTime = now - c.age;
         engine.learnTarget = c.learning ? "tempo" : "";
         main.timerCallback();
