@@ -34,4 +34,10 @@ Skin& currentSkin();
 
 /** The ZANJARA palette for skin 1, the VESK palette for any other value. */
 const Palette& getPalette (Skin skin);
+
+/** The palette of the current skin; read it at every paint, never keep it. */
+inline const Palette& currentPalette()
+{
+    return getPalette (currentSkin());
+}
 } // namespace vesk::zanjara

@@ -1,19 +1,16 @@
 #include "engine/Engine.h"
+#include "support/ReadyEngine.h"
 #include "support/TestDoubles.h"
 #include <gtest/gtest.h>
 
 using namespace vesk::zanjara;
 using vesk::test::TestMaker;
 using vesk::test::TestPortHub;
+using vesk::test::lastLabel;
+using vesk::test::entries;
 
 namespace
 {
-juce::String lastLabel (const juce::UndoManager& undo)
-{
-    return undo.getUndoDescription().upToFirstOccurrenceOf (juce::String::charToString (0x1f), false, false);
-}
-
-int entries (const juce::UndoManager& undo) { return undo.getUndoDescriptions().size(); }
 
 struct ControllerFixture : ::testing::Test
 {
@@ -37,14 +34,7 @@ struct ControllerFixture : ::testing::Test
         engine.handleController (channel, cc, 127);
     }
 
-    void link (int channel, int cc, const juce::String& target)
-    {
-        juce::ValueTree l (rig::LINK);
-        l.setProperty (rig::channel, channel, nullptr);
-        l.setProperty (rig::cc, cc, nullptr);
-        l.setProperty (rig::target, target, nullptr);
-        engine.rigTree.getChildWithName (rig::LEARN).appendChild (l, nullptr);
-    }
+    void link (int channel, int cc, const juce::String& target) { vesk::test::addLink (engine, channel, cc, target); }
 
     juce::String addReturn()
     {

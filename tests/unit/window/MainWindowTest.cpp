@@ -1,8 +1,8 @@
-#include "Display.h"
+#include "support/Gui.h"
 #include "host/Fit.h"
 #include "look/Skin.h"
-#include "support/TestDoubles.h"
-#include "window/ZanjaraApplication.h"
+#include "support/ReadyEngine.h"
+#include "host/app/ZanjaraApplication.h"
 #include "window/ZanjaraMain.h"
 #include <gtest/gtest.h>
 
@@ -34,9 +34,8 @@ protected:
         return file;
     }
 
-    test::TestMaker maker;
-    test::TestPortHub hub;
-    Engine engine { maker, hub };
+    test::ReadyEngine ready;
+    Engine& engine = ready.engine;
     juce::File folder = scratchFolder();
 };
 } // namespace
@@ -132,8 +131,7 @@ TEST_F (WithEngine, OpenRigFileSaysWhatHappened)
 
 TEST_F (WithEngine, MainWindowShapeScaleAndResizeEnd)
 {
-    if (! test::windowsCanOpen())
-        GTEST_SKIP() << "no display";
+    VESK_NEEDS_DISPLAY();
 
     currentSkin() = ZANJARA;
     MainComponent content (engine, {});
