@@ -20,34 +20,12 @@ enum Row
     fixedVelocity
 };
 
-struct EditorFixture : ::testing::Test
+struct EditorFixture : BellRig
 {
-    EditorFixture()
-    {
-        bell = engine.addField (TestMaker::info ("VESK BELL", "INSTRUMENT"));
-        midi = engine.findGate (rig::kMidi, rig::kAllMidiIn, "field:" + bell)[rig::uid].toString();
-        engine.sync();
-        engine.undoManager.clearUndoHistory();
-        editor = std::make_unique<ui::MidiGateEditor> (engine, midi, say);
-    }
+    EditorFixture() { editor = std::make_unique<ui::MidiGateEditor> (engine, midi, say); }
 
     juce::Slider& slider (Row r) { return *editor->rows[(size_t) r].slider; }
-    int steps() const { return entries (engine.undoManager); }
-    juce::String lastStep() const { return lastLabel (engine.undoManager); }
 
-    void play (int note)
-    {
-        ASSERT_TRUE (hub.inject ("KEYS", juce::MidiMessage::noteOn (1, note, (juce::uint8) 100)));
-        engine.timerCallback();
-    }
-
-    ReadyEngine ready { { "KEYS" }, {} };
-    TestMaker& maker = ready.maker;
-    TestPortHub& hub = ready.hub;
-    Engine& engine = ready.engine;
-    juce::String bell, midi;
-    juce::StringArray said;
-    std::function<void (const juce::String&)> say = [this] (const juce::String& t) { said.add (t); };
     std::unique_ptr<ui::MidiGateEditor> editor;
 };
 } // namespace

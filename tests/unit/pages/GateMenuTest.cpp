@@ -43,33 +43,9 @@ juce::StringArray subMenus (const juce::PopupMenu& menu)
     return out;
 }
 
-struct GateMenuFixture : ::testing::Test
+struct GateMenuFixture : BellRig
 {
-    GateMenuFixture()
-    {
-        bell = engine.addField (TestMaker::info ("VESK BELL", "INSTRUMENT"));
-        audio = engine.findGate (rig::kAudio, "field:" + bell, rig::kMain)[rig::uid].toString();
-        midi = engine.findGate (rig::kMidi, rig::kAllMidiIn, "field:" + bell)[rig::uid].toString();
-        engine.sync();
-        engine.undoManager.clearUndoHistory();
-    }
-
     void pick (const juce::String& uid, int id) { ui::gateMenuPicked (engine, uid, id, say); }
-
-    // A key played on the keyboard, as the engine hears it and hands it on at its next tick.
-    void play (int note)
-    {
-        ASSERT_TRUE (hub.inject ("KEYS", juce::MidiMessage::noteOn (1, note, (juce::uint8) 100)));
-        engine.timerCallback();
-    }
-
-    ReadyEngine ready { { "KEYS" }, {} };
-    TestMaker& maker = ready.maker;
-    TestPortHub& hub = ready.hub;
-    Engine& engine = ready.engine;
-    juce::String bell, audio, midi;
-    juce::StringArray said;
-    std::function<void (const juce::String&)> say = [this] (const juce::String& t) { said.add (t); };
 };
 } // namespace
 

@@ -324,4 +324,13 @@ TEST_F (GatesFixture, SocketsDrawWhatTheyHoldInBothSkins)
     auto image = snapshotOver (view, p.p0);
     EXPECT_TRUE (near (image.getPixelAt (open.x, open.y), p.p3));
     EXPECT_TRUE (near (image.getPixelAt (open.x - 7, open.y), p.p7));
+
+    // A muted field's row says so, in the REC colour.
+    const auto row = view.audioGrid.bounds.getY() + 124.0f + 24.0f;   // BELL, after INPUTS 1-2
+    const juce::Rectangle<int> labelArea (10, (int) row, 136, 24);
+    EXPECT_FALSE (hasColourNear (image, labelArea, p.p11, 12));
+    engine.setFieldMute (bell, true);
+    refresh();
+    EXPECT_EQ (view.audioGrid.rows[1].mixUid, bell);
+    EXPECT_TRUE (hasColourNear (snapshotOver (view, p.p0), labelArea, p.p11, 12));
 }

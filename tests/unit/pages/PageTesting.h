@@ -150,6 +150,37 @@ struct SkinFor
     zanjara::Skin before;
 };
 
+/** A keyboard on the MIDI input KEYS and a BELL on the rig with its two gates: from EVERY MIDI IN
+    and to the main out. Status texts are kept in `said`. */
+struct BellRig : ::testing::Test
+{
+    BellRig()
+    {
+        bell = engine.addField (TestMaker::info ("VESK BELL", "INSTRUMENT"));
+        audio = engine.findGate (zanjara::rig::kAudio, "field:" + bell, zanjara::rig::kMain)[zanjara::rig::uid].toString();
+        midi = engine.findGate (zanjara::rig::kMidi, zanjara::rig::kAllMidiIn, "field:" + bell)[zanjara::rig::uid].toString();
+        engine.sync();
+        engine.undoManager.clearUndoHistory();
+    }
+
+    /** A key played, as the engine hears it and hands it on at its next tick. */
+    void play (int note)
+    {
+        ASSERT_TRUE (hub.inject ("KEYS", juce::MidiMessage::noteOn (1, note, (juce::uint8) 100)));
+        engine.timerCallback();
+    }
+
+    int steps() const { return entries (engine.undoManager); }
+    juce::String lastStep() const { return lastLabel (engine.undoManager); }
+
+    ReadyEngine ready { { "KEYS" }, {} };
+    TestPortHub& hub = ready.hub;
+    zanjara::Engine& engine = ready.engine;
+    juce::String bell, audio, midi;
+    juce::StringArray said;
+    std::function<void (const juce::String&)> say = [this] (const juce::String& t) { said.add (t); };
+};
+
 inline void runMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 /** A popup menu (or another modal window) is up. */
