@@ -259,59 +259,71 @@ TEST_F (RiverFixture, KeysLightTheirLedWhenOn)
     EXPECT_TRUE (near (dark.getPixelAt (11, off.getHeight() / 2), p.p3.brighter (0.2f)));
 }
 
-// The selector over JUCE's own device types, here against a JACK dummy server of this test's own.
+namespace
+{
+/** A JACK dummy server of the test's own, stopped by its own handle whatever the test's outcome. */
+struct JackDummy
+{
+    explicit JackDummy (const juce::File& jackd)
+    {
+        juce::StringArray command { jackd.getFullPathName(), "--no-realtime", "-n", name, "-d", "dummy" };
+        command.addArray (juce::StringArray { "-r", "48000", "-p", "512", "-C", "2", "-P", "2" });
+        started = server.start (command, 0);
+        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        setenv ("JACK_NO_START_SERVER", "1", 1);
+    }
+
+    ~JackDummy()
+    {
+        server.kill();
+        unsetenv ("JACK_DEFAULT_SERVER");
+        unsetenv ("JACK_NO_START_SERVER");
+    }
+
+    juce::String name { "vesk-gates-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) };
+    juce::ChildProcess server;
+    bool started = false;
+};
+} // namespace
+
+// The selector over JUCE's own device types, here opening a JACK dummy server.
 TEST (RiverDevices, TheSelectorOffersTheDeviceTypesAndOpensJack)
 {
-    const auto jackd = juce::File ("/usr/bin/jackd");
+    const juce::File jackd ("/usr/bin/jackd");
     if (! jackd.existsAsFile())
         GTEST_SKIP() << "jackd is not installed";
+    JackDummy jack (jackd);
+    ASSERT_TRUE (jack.started);
 
-    const auto server = "vesk-gates-" + juce::String (juce::Random::getSystemRandom().nextInt64() & 0xffffff);
-    juce::ChildProcess jack;
-    juce::StringArray command { jackd.getFullPathName(), "--no-realtime", "-n", server, "-d", "dummy" };
-    command.addArray (juce::StringArray { "-r", "48000", "-p", "512", "-C", "2", "-P", "2" });
-    ASSERT_TRUE (jack.start (command, 0));
-    setenv ("JACK_DEFAULT_SERVER", server.toRawUTF8(), 1);
-    setenv ("JACK_NO_START_SERVER", "1", 1);
-    juce::Thread::sleep (800);
-
+    juce::AudioDeviceManager devices;
+    devices.setCurrentAudioDeviceType ("JACK", true);
+    juce::String error;
+    for (int attempt = 0; attempt < 40 && devices.getCurrentAudioDevice() == nullptr; ++attempt)
     {
-        juce::AudioDeviceManager devices;
-        devices.setCurrentAudioDeviceType ("JACK", true);
-        juce::String error;
-        for (int attempt = 0; attempt < 20 && devices.getCurrentAudioDevice() == nullptr; ++attempt)
-        {
-            error = devices.initialise (2, 2, nullptr, true);
-            if (devices.getCurrentAudioDevice() == nullptr)
-                juce::Thread::sleep (250);
-        }
-        ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << error;
-        EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
-        EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
-
-        TestMaker maker;
-        TestPortHub hub;
-        Engine engine { maker, hub };
-        ui::RiverView view { engine, &devices, {}, {} };
-        view.setSize (1180, 600);
-        ASSERT_NE (view.selector, nullptr);
-        // The selector sets its own height to what it shows.
-        EXPECT_EQ (view.selector->getBounds().withHeight (544), juce::Rectangle<int> (14, 42, 400, 544));
-
-        juce::StringArray offered;
-        bool showsSystem = false;
-        for (auto* box : childrenOfType<juce::ComboBox> (*view.selector))
-        {
-            for (int i = 0; i < box->getNumItems(); ++i)
-                offered.add (box->getItemText (i));
-            showsSystem = showsSystem || box->getText() == "system";
-        }
-        EXPECT_TRUE (offered.contains ("ALSA")) << offered.joinIntoString (", ");
-        EXPECT_TRUE (offered.contains ("JACK")) << offered.joinIntoString (", ");
-        EXPECT_TRUE (showsSystem);
-        devices.closeAudioDevice();
+        juce::Thread::sleep (250);   // until the server is up
+        error = devices.initialise (2, 2, nullptr, true);
     }
-    jack.kill();
-    unsetenv ("JACK_DEFAULT_SERVER");
-    unsetenv ("JACK_NO_START_SERVER");
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << error;
+    EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
+
+    ReadyEngine ready;
+    ui::RiverView view { ready.engine, &devices, {}, {} };
+    view.setSize (1180, 600);
+    ASSERT_NE (view.selector, nullptr);
+    // The selector sets its own height to what it shows.
+    EXPECT_EQ (view.selector->getBounds().withHeight (544), juce::Rectangle<int> (14, 42, 400, 544));
+
+    juce::StringArray offered;
+    bool showsSystem = false;
+    for (auto* box : childrenOfType<juce::ComboBox> (*view.selector))
+    {
+        for (int i = 0; i < box->getNumItems(); ++i)
+            offered.add (box->getItemText (i));
+        showsSystem = showsSystem || box->getText() == "system";
+    }
+    EXPECT_TRUE (offered.contains ("ALSA")) << offered.joinIntoString (", ");
+    EXPECT_TRUE (offered.contains ("JACK")) << offered.joinIntoString (", ");
+    EXPECT_TRUE (showsSystem);
+    devices.closeAudioDevice();
 }
