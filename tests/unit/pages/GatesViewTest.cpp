@@ -98,6 +98,25 @@ TEST_F (GatesFixture, AnEmptyRigShowsTheInterfaceAndThePorts)
     EXPECT_EQ (view.cells[0].rect, juce::Rectangle<float> (156, 130, 24, 24));
 }
 
+TEST_F (GatesFixture, TheInterfaceGivesAPairPerTwoChannelsAndAlwaysOne)
+{
+    const struct
+    {
+        int ins, outs;
+        juce::StringArray rows, cols;
+    } cases[] = { { 0, 1, { "in:1" }, { "out:1" } }, { 6, 4, { "in:1", "in:2", "in:3" }, { "out:1", "out:2" } } };
+
+    for (const auto& c : cases)
+    {
+        engine.setPlayConfigDetails (c.ins, c.outs, 48000.0, 512);
+        view.rebuild();
+        EXPECT_EQ (ids (view.audioGrid.rows), c.rows) << c.ins;
+        EXPECT_EQ (ids (view.audioGrid.cols), c.cols) << c.outs;
+    }
+    EXPECT_EQ (view.audioGrid.rows.back().label, "INPUTS 5-6");
+    EXPECT_EQ (view.audioGrid.cols.back().label, "OUTPUTS 3-4");
+}
+
 TEST_F (GatesFixture, WithoutOutputPortsTheMidiMatrixHasNoSockets)
 {
     hub.outs.clear();
@@ -179,6 +198,15 @@ TEST_F (GatesFixture, TooltipsTellWhatASocketHolds)
     engine.setGateOn (engine.findGate (rig::kAudio, "field:" + bell, rig::kMain)[rig::uid], false);
     refresh();
     EXPECT_EQ (tooltipAt (main), "BELL > MAIN OUT  100 %  CLOSED");
+
+    // What the last rebuild found wrong shows while the gate is open.
+    const auto uid = engine.findGate (rig::kAudio, "field:" + bell, rig::kMain)[rig::uid].toString();
+    engine.gateReasons[uid] = "THE INTERFACE HAS NO OUTPUTS 1-2";
+    EXPECT_EQ (tooltipAt (main), "BELL > MAIN OUT  100 %  CLOSED");
+    engine.setGateOn (uid, true);
+    refresh();
+    EXPECT_EQ (tooltipAt (main), "BELL > MAIN OUT  100 %  |  THE INTERFACE HAS NO OUTPUTS 1-2");
+    engine.gateReasons.erase (uid);
 
     EXPECT_EQ (tooltipAt (socket (rig::kMidi, rig::kAllMidiIn, "field:" + bell)), "EVERY MIDI IN > BELL  MIDI");
     EXPECT_EQ (tooltipAt (socket (rig::kMidi, "midiin:KEYS", "midiout:SYNTH")),
