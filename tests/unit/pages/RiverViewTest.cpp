@@ -1,6 +1,11 @@
 #include "pages/RiverView.h"
 #include "unit/pages/PageTesting.h"
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vesk::zanjara;
 using namespace vesk::test;
@@ -261,28 +266,57 @@ TEST_F (RiverFixture, KeysLightTheirLedWhenOn)
 
 namespace
 {
-/** A JACK dummy server of the test's own, stopped by its own handle whatever the test's outcome. */
+/** A JACK dummy server of the test's own. It is stopped with SIGTERM and waited for: a server
+    that does not leave cleanly keeps its place in JACK's machine-wide list of eight servers. */
 struct JackDummy
 {
     explicit JackDummy (const juce::File& jackd)
     {
-        juce::StringArray command { jackd.getFullPathName(), "--no-realtime", "-n", name, "-d", "dummy" };
-        command.addArray (juce::StringArray { "-r", "48000", "-p", "512", "-C", "2", "-P", "2" });
-        started = server.start (command, 0);
+        const auto exe = jackd.getFullPathName().toStdString();
+        std::vector<std::string> args { exe, "--no-realtime", "-n", name.toStdString(), "-d", "dummy", "-r", "48000",
+                                        "-p", "512", "-C", "2", "-P", "2" };
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init (&quiet);
+        posix_spawn_file_actions_addopen (&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&quiet, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn (&pid, exe.c_str(), &quiet, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&quiet);
         setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
         setenv ("JACK_NO_START_SERVER", "1", 1);
     }
 
     ~JackDummy()
     {
-        server.kill();
         unsetenv ("JACK_DEFAULT_SERVER");
         unsetenv ("JACK_NO_START_SERVER");
+        if (! running())
+            return;   // gone already: its id may be another process's by now
+        ::kill (pid, SIGTERM);
+        for (int i = 0; i < 100 && running(); ++i)
+            juce::Thread::sleep (50);
+        if (running())
+        {
+            ::kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
     }
 
-    juce::String name { "vesk-gates-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) };
-    juce::ChildProcess server;
-    bool started = false;
+    /** Reaps the server once it has ended, so its id is never signalled afterwards. */
+    bool running()
+    {
+        if (pid > 0 && waitpid (pid, nullptr, WNOHANG) == pid)
+            pid = -1;
+        return pid > 0;
+    }
+
+    juce::String name { "vesk-river-" + juce::String ((int) getpid()) };
+    pid_t pid = -1;
 };
 } // namespace
 
@@ -293,16 +327,23 @@ TEST (RiverDevices, TheSelectorOffersTheDeviceTypesAndOpensJack)
     if (! jackd.existsAsFile())
         GTEST_SKIP() << "jackd is not installed";
     JackDummy jack (jackd);
-    ASSERT_TRUE (jack.started);
+    ASSERT_TRUE (jack.running());
 
     juce::AudioDeviceManager devices;
-    devices.setCurrentAudioDeviceType ("JACK", true);
-    juce::String error;
-    for (int attempt = 0; attempt < 40 && devices.getCurrentAudioDevice() == nullptr; ++attempt)
+    juce::AudioIODeviceType* jackType = nullptr;
+    for (auto* type : devices.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+            jackType = type;
+    ASSERT_NE (jackType, nullptr);
+
+    // Until the server is up: a device type lists only what its last scan found.
+    for (int attempt = 0; attempt < 80 && jack.running() && jackType->getDeviceNames().isEmpty(); ++attempt)
     {
-        juce::Thread::sleep (250);   // until the server is up
-        error = devices.initialise (2, 2, nullptr, true);
+        juce::Thread::sleep (250);
+        jackType->scanForDevices();
     }
+    devices.setCurrentAudioDeviceType ("JACK", true);
+    const auto error = devices.initialise (2, 2, nullptr, true);
     ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << error;
     EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
