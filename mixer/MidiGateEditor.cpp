@@ -134,6 +134,8 @@ void MidiGateEditor::add (const juce::String& label, int lo, int hi, std::functi
     auto* s = slider.get();
     s->setRange (lo, hi, 1);
     s->textFromValueFunction = [formatter] (double v) { return formatter ((int) v); };
+    // The whole range over 300 px of drag: a bar that snaps to the mouse would ignore the sensitivity.
+    s->setSliderSnapsToMousePosition (false);
     s->setMouseDragSensitivity (300);
     s->onDragStart = [this, s]
     {

@@ -76,7 +76,8 @@ TEST_F (EditorFixture, ADragIsOneUndoStepHoweverFarItGoes)
     stroke (s, { (float) s.getPositionOfValue (0.0), 11.0f }, { (float) s.getPositionOfValue (12.0), 11.0f }, 8);
 
     EXPECT_EQ ((int) s.getValue(), (int) engine.gate (midi)[rig::transpose]);
-    EXPECT_GT ((int) engine.gate (midi)[rig::transpose], 5);
+    // The whole range (96) over 300 px of drag.
+    EXPECT_NEAR ((double) engine.gate (midi)[rig::transpose], (s.getPositionOfValue (12.0) - s.getPositionOfValue (0.0)) * 96.0 / 300.0, 1.0);
     EXPECT_EQ (steps(), 1);
     EXPECT_EQ (lastStep(), "MIDI EVERY MIDI IN > BELL");
     EXPECT_EQ (engine.batchDepth, 0);
