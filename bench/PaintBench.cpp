@@ -27,6 +27,8 @@ struct Scene
 // One line per page to measure.
 const Scene kScenes[] = {
     { "THE DITCH", [] (MainComponent& m) { m.showPage (MainComponent::ditchPage); } },
+    { "THE GATES", [] (MainComponent& m) { m.showPage (MainComponent::gatesPage); } },
+    { "THE RIVER", [] (MainComponent& m) { m.showPage (MainComponent::riverPage); } },
 };
 
 double cpuSeconds()

@@ -3,6 +3,7 @@
 #include "host/Fit.h"
 #include "look/Wordmark.h"
 #include "mixer/HistoryPanel.h"
+#include "mixer/MidiGateEditor.h"
 #include "mixer/MixerView.h"
 #include "mixer/RandomDock.h"
 #include "mixer/SceneBar.h"
@@ -191,6 +192,8 @@ void MainComponent::buildPages()
 
 MainComponent::~MainComponent()
 {
+    // JUCE deletes a parentless call-out only after the application has destroyed the engine.
+    ui::MidiGateEditor::closeAll();
     stopTimer();
     engine.onStatus = nullptr;
     engine.rigTree.removeListener (this);
