@@ -49,6 +49,18 @@ juce::String rollRandom (Engine& engine, const juce::StringArray& ticked, float 
     return "ROLLED  " + names + "  (NEVER TEMPO, THE PORTS, THE MAIN OUT, OR INSIDE A PRODUCT)";
 }
 
+namespace
+{
+// The live value becomes the copy's exactly, an absent property absent again.
+void takeFrom (juce::ValueTree live, const juce::ValueTree& copy, const juce::Identifier& id, juce::UndoManager* undo)
+{
+    if (copy.hasProperty (id))
+        live.setProperty (id, copy[id], undo);
+    else
+        live.removeProperty (id, undo);
+}
+} // namespace
+
 void swapOriginal (Engine& engine)
 {
     if (! engine.randomOriginal.isValid())
@@ -61,14 +73,14 @@ void swapOriginal (Engine& engine)
     for (const auto& f : source.getChildWithName (rig::FIELDS))
         if (auto live = engine.field (f[rig::uid].toString()); live.isValid())
         {
-            live.setProperty (rig::level, f.getProperty (rig::level, 1.0), undo);
-            live.setProperty (rig::on, f.getProperty (rig::on, true), undo);
+            takeFrom (live, f, rig::level, undo);
+            takeFrom (live, f, rig::on, undo);
         }
     for (const auto& g : source.getChildWithName (rig::GATES))
         if (auto live = engine.gate (g[rig::uid].toString()); live.isValid())
         {
-            live.setProperty (rig::amount, g.getProperty (rig::amount, 0.0), undo);
-            live.setProperty (rig::on, g.getProperty (rig::on, true), undo);
+            takeFrom (live, g, rig::amount, undo);
+            takeFrom (live, g, rig::on, undo);
         }
     engine.showingOriginal = ! showing;
 }

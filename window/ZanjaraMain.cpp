@@ -148,6 +148,10 @@ void MainComponent::buildHeader()
         content.addAndMakeVisible (key);
     }
     content.addAndMakeVisible (skinKey);
+
+    randomKey.onClick = [this] { toggleRandom(); };
+    resetKey.onClick = [this] { toggleReset(); };
+    historyKey.onClick = [this] { toggleHistory(); };
 }
 
 void MainComponent::buildPages()
@@ -241,9 +245,7 @@ void MainComponent::layoutContent()
         if (p != nullptr)
             p->setBounds (insetPage (pageArea));
 
-    // The docks' heights follow their chips; the RANDOM and RESET toggles place them when they open.
-    if (history != nullptr)
-        history->setBounds (838, 98, 320, 400);
+    layoutPanels();
 
     if (thanksPage.isVisible())
         thanksPage.setBounds (content.getLocalBounds());
@@ -267,10 +269,9 @@ void MainComponent::showPage (Page p)
 
 void MainComponent::showThanks()
 {
-    // The docks and the panel close first, so the credits lie over the whole canvas alone.
-    history.reset();
-    resetDock.reset();
-    randomDock.reset();
+    // The docks and the panel close first (keeping their state), so the credits lie over the
+    // whole canvas alone.
+    closeOtherPanels (nullptr);
     thanksPage.showOver (content);
 }
 
@@ -305,6 +306,9 @@ void MainComponent::timerCallback()
     }
 
     repaintCanvas ({ recButton.getRight() + 10, 10, 190, 40 });
+
+    if (randomDock != nullptr)
+        randomDock->setOriginal (engine.randomOriginal.isValid(), engine.showingOriginal);
 }
 
 void MainComponent::say (const juce::String& text)

@@ -99,6 +99,12 @@ public:
     /** Shows the credits page over the canvas, closing any open dock or panel first. */
     void showThanks();
 
+    /** Opens or closes the RANDOM dock, the RESET dock, the HISTORY panel; opening one closes
+        the others and the credits first. A dock's state is kept in the settings. */
+    void toggleRandom();
+    void toggleReset();
+    void toggleHistory();
+
     /** Canvas units to the content's pixels: scaled uniformly and centred. */
     juce::AffineTransform canvasTransform() const;
 
@@ -138,6 +144,11 @@ private:
     void buildHeader();
     void buildPages();
     void repaintCanvas (juce::Rectangle<int> canvasArea);
+    void layoutPanels();
+    void closeOtherPanels (const void* keep);
+    void openPanel (juce::Component& panel, juce::Button& key);
+    void panelClosed (juce::Button& key);
+    void postToggle (void (MainComponent::*toggle)(), juce::Component* panel);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -1,4 +1,6 @@
 #include "mixer/HistoryPanel.h"
+#include "look/Skin.h"
+#include "support/Gui.h"
 #include <gtest/gtest.h>
 
 using vesk::zanjara::ui::HistoryPanel;
@@ -11,12 +13,14 @@ struct History
     void stepNamed (const juce::String& name)
     {
         undo.beginNewTransaction (name);
-        tree.setProperty ("value", ++value, &undo);
+        tree.setProperty ("value", ++counter, &undo);
     }
+
+    int value() const { return tree["value"]; }
 
     juce::ValueTree tree { "RIG" };
     juce::UndoManager undo { 30000, 50 };
-    int value = 0;
+    int counter = 0;
 };
 
 void clickRow (HistoryPanel& panel, int row)
@@ -66,10 +70,10 @@ TEST (HistoryPanel, RowsClicksAndTheirTexts)
 
     clickRow (panel, 0);
     EXPECT_EQ (said.joinIntoString ("|"), "REDO  |  FORWARD 1 STEP");
-    EXPECT_EQ (h.value, 3);
+    EXPECT_EQ (h.value(), 3);
     clickRow (panel, 3);   // OPENED: every step back
     EXPECT_EQ (said[1], "UNDO  |  BACK 3 STEPS");
-    EXPECT_EQ (h.value, 0);
+    EXPECT_EQ (h.value(), 0);
 }
 
 TEST (HistoryPanel, AClickActsOnTheHistoryAsItIsNow)
@@ -87,8 +91,25 @@ TEST (HistoryPanel, AClickActsOnTheHistoryAsItIsNow)
     juce::StringArray said;
     panel.status = [&] (const juce::String& t) { said.add (t); };
     clickRow (panel, 2);
-    EXPECT_EQ (h.value, 0);
+    EXPECT_EQ (h.value(), 0);
     EXPECT_TRUE (h.undo.canRedo());
     // Row 2 of the fresh list (B, A, NOW=OPENED) is OPENED itself: nothing to do.
     EXPECT_TRUE (said.isEmpty()) << said.joinIntoString ("|");
+}
+
+TEST (HistoryPanel, TheNowRowIsMarkedInTheWaterColourOfEachSkin)
+{
+    using namespace vesk::zanjara;
+    History h;
+    h.stepNamed ("A\x1f" "1");
+    HistoryPanel panel (h.undo);
+    panel.setBounds (0, 0, 320, 400);
+    const auto saved = currentSkin();
+    for (const auto skin : { VESK, ZANJARA })
+    {
+        currentSkin() = skin;
+        // The NOW row is the first: its bar runs at x 2 to 4 of the list, which starts at (12, 40).
+        EXPECT_EQ (vesk::test::pixelAt (panel, { 15, 52 }), getPalette (skin).p9) << (int) skin;
+    }
+    currentSkin() = saved;
 }

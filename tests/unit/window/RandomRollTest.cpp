@@ -97,9 +97,9 @@ TEST_F (Roll, AtNoAmountNothingMovesButTheStepIsThere)
 TEST_F (Roll, RoutesFlipAboutHalfTheSideChannelsAtFullAmount)
 {
     int flips = 0, draws = 0;
-    for (int seed = 1; seed <= 200; ++seed)
+    juce::Random random (11);
+    for (int roll = 0; roll < 200; ++roll)
     {
-        juce::Random random (seed);
         const bool before1 = engine.gate ("g000000001")[rig::on], before3 = engine.gate ("g000000003")[rig::on];
         rollRandom (engine, { "ROUTES" }, 1.0f, random);
         flips += (before1 != (bool) engine.gate ("g000000001")[rig::on]) + (before3 != (bool) engine.gate ("g000000003")[rig::on]);
@@ -133,19 +133,20 @@ TEST_F (Roll, OriginalAndBackToRandomSwapByUidAndUndoRestoresTheXml)
 
     // A change after the rolls that ORIGINAL puts back, and two it leaves alone.
     auto bell = engine.field ("aaaaaaaaaa");
+    Engine::step (engine.undoManager, "CHANGE");
     bell.setProperty (rig::on, false, &engine.undoManager);
     bell.setProperty (rig::mute, true, nullptr);
 
     swapOriginal (engine);
     EXPECT_TRUE (engine.showingOriginal);
     EXPECT_EQ (level ("aaaaaaaaaa"), 0.8);
-    EXPECT_TRUE ((bool) engine.field ("aaaaaaaaaa")[rig::on]);
+    EXPECT_TRUE ((bool) engine.field ("aaaaaaaaaa").getProperty (rig::on, true));
     EXPECT_TRUE ((bool) engine.field ("aaaaaaaaaa")[rig::mute]);
     EXPECT_EQ (amount ("g000000003"), 0.3);
 
     swapOriginal (engine);
     EXPECT_FALSE (engine.showingOriginal);
-    bell.setProperty (rig::mute, false, nullptr);
+    bell.removeProperty (rig::mute, nullptr);
     EXPECT_EQ (xml(), secondRoll);
 
     juce::StringArray labels;
@@ -160,14 +161,19 @@ TEST_F (Roll, OriginalAndBackToRandomSwapByUidAndUndoRestoresTheXml)
 
 TEST_F (Roll, AnArmedMacroCannotSplitTheRoll)
 {
-    const auto before = xml();
+    const auto mix = [this] { return engine.rigTree.getChildWithName (rig::FIELDS).toXmlString()
+                                     + engine.rigTree.getChildWithName (rig::GATES).toXmlString(); };
+    const auto before = mix();
     engine.armMacroMap (1);
     juce::Random random (5);
     rollRandom (engine, { "LEVELS", "SENDS" }, 1.0f, random);
     EXPECT_EQ (engine.batchDepth, 0);
-    ASSERT_TRUE (engine.undoManager.canUndo());
+    // The first level written became a mapping inside the roll's own step: one UNDO takes both back.
+    EXPECT_EQ (engine.macroTree (1, false).getNumChildren(), 1);
     engine.undoManager.undo();
-    EXPECT_EQ (xml(), before);
+    EXPECT_FALSE (engine.undoManager.canUndo());
+    EXPECT_EQ (mix(), before);
+    EXPECT_EQ (engine.macroTree (1, false).getNumChildren(), 0);
 }
 
 TEST_F (Roll, ARollWhileTheOriginalShowsStartsANewSeries)

@@ -60,6 +60,7 @@ TEST_F (Reset, SoundOnlyOpensEveryGateAndLevelsTheFieldsInOneStep)
     gate (r, rig::kAudio, "field:aaaaaaaaaa", "field:bbbbbbbbbb", 0.2, false);
     r.setProperty (rig::masterLevel, 0.4, nullptr);
     load (r);
+    engine.captureStates();   // the reset stores the products' states first, outside the step
     const auto before = engine.rigTree.toXmlString();
 
     // The label follows the chip order, whatever the order of the ticks.
@@ -76,11 +77,21 @@ TEST_F (Reset, SoundOnlyOpensEveryGateAndLevelsTheFieldsInOneStep)
     EXPECT_EQ ((double) gates.getChild (1)[rig::amount], 0.5);
     EXPECT_TRUE ((bool) gates.getChild (1)[rig::on]);
 
-    // One undo takes back all but the mute, which is playing, not editing.
+    // One undo takes back all but mute and solo, which are playing, not editing.
     engine.undoManager.undo();
     EXPECT_FALSE (engine.undoManager.canUndo());
-    engine.field ("aaaaaaaaaa").setProperty (rig::mute, true, nullptr);
-    EXPECT_EQ (engine.rigTree.toXmlString(), before);
+    EXPECT_FALSE ((bool) engine.field ("aaaaaaaaaa")[rig::mute]);
+    auto withoutPlaying = [] (juce::ValueTree t)
+    {
+        for (auto f : t.getChildWithName (rig::FIELDS))
+        {
+            f.removeProperty (rig::mute, nullptr);
+            f.removeProperty (rig::solo, nullptr);
+        }
+        return t;
+    };
+    EXPECT_TRUE (withoutPlaying (engine.rigTree.createCopy()).isEquivalentTo (withoutPlaying (juce::ValueTree::fromXml (before))))
+        << engine.rigTree.toXmlString() << before;
 }
 
 TEST_F (Reset, WiringSendsEverySoundToTheMainOutAndTheKeysToTheFirstInstrument)
