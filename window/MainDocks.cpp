@@ -47,8 +47,6 @@ std::unique_ptr<RandomDock> makeResetDock()
     return std::make_unique<RandomDock> (chips, quicks, juce::StringArray { "LEVELS", "GATES" }, words);
 }
 
-/** Rows of chips a dock of n chips, k to a row, needs. */
-int chipRows (int n, int k) { return n < 1 ? 1 : (n + juce::jmin (n, k) - 1) / juce::jmin (n, k); }
 } // namespace
 
 void MainComponent::postToggle (void (MainComponent::*toggle)(), juce::Component* panel)
@@ -166,9 +164,9 @@ void MainComponent::toggleHistory()
 void MainComponent::layoutPanels()
 {
     if (randomDock != nullptr)
-        randomDock->setBounds (598, 98, 560, 116 + 30 * chipRows ((int) randomDock->chips.size(), 6));
+        randomDock->setBounds (dockBounds (false, (int) randomDock->chips.size()));
     if (resetDock != nullptr)
-        resetDock->setBounds (498, 98, 660, 116 + 30 * chipRows ((int) resetDock->chips.size(), 8));
+        resetDock->setBounds (dockBounds (true, (int) resetDock->chips.size()));
     if (history != nullptr)
         history->setBounds (838, 98, 320, 400);
 }

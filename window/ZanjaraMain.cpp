@@ -64,6 +64,7 @@ MainComponent::MainComponent (Engine& e, Hooks h)
     setLookAndFeel (&lookAndFeel);
     installAsDefault (lookAndFeel);
     setWantsKeyboardFocus (true);
+    tooltipWindow.setName ("tooltip");
 
     addAndMakeVisible (content);
 
@@ -211,6 +212,14 @@ void MainComponent::resized()
 int MainComponent::wordmarkWidth()
 {
     return (int) std::ceil ((mark::wordUnits ("VESK") + mark::wordUnits ("HOST")) * 15.0f / 48.0f + 16.5f);
+}
+
+juce::Rectangle<int> MainComponent::dockBounds (bool reset, int chips)
+{
+    const int perRow = reset ? 8 : 6;
+    // A dock without chips has no row of them.
+    const int rows = chips < 1 ? 0 : (chips + juce::jmin (chips, perRow) - 1) / juce::jmin (chips, perRow);
+    return reset ? juce::Rectangle<int> (498, 98, 660, 116 + 30 * rows) : juce::Rectangle<int> (598, 98, 560, 116 + 30 * rows);
 }
 
 void MainComponent::layoutContent()

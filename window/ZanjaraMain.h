@@ -108,6 +108,10 @@ public:
     /** Canvas units to the content's pixels: scaled uniformly and centred. */
     juce::AffineTransform canvasTransform() const;
 
+    /** Where an open dock lies, in canvas units: the RANDOM dock (6 chips a row) or the RESET
+        dock (8 a row), as tall as its rows of chips need. */
+    static juce::Rectangle<int> dockBounds (bool reset, int chips);
+
     /** The right edge of the wordmark area, in canvas units. */
     static int wordmarkWidth();
 
