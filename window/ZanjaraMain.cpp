@@ -142,7 +142,8 @@ void MainComponent::buildHeader()
         content.addAndMakeVisible (tab);
     }
 
-    skinKey.setTooltip ("SKIN (ZANJARA / VESK) and SIZE (70 to 175 %)");
+    // The range the size menu offers.
+    skinKey.setTooltip ("SKIN (ZANJARA / VESK) and SIZE (50 to 175 %)");
     for (auto* key : std::initializer_list<juce::Button*> { &randomKey, &undoKey, &redoKey, &historyKey, &resetKey, &midiKey })
     {
         key->setTooltip (key->getName());
@@ -150,9 +151,7 @@ void MainComponent::buildHeader()
     }
     content.addAndMakeVisible (skinKey);
 
-    randomKey.onClick = [this] { toggleRandom(); };
-    resetKey.onClick = [this] { toggleReset(); };
-    historyKey.onClick = [this] { toggleHistory(); };
+    installHeaderActions();
 }
 
 void MainComponent::buildPages()
@@ -290,11 +289,6 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillAll (getPalette (currentSkin()).p0);
 }
 
-bool MainComponent::keyPressed (const juce::KeyPress&)
-{
-    return false;
-}
-
 void MainComponent::repaintCanvas (juce::Rectangle<int> canvasArea)
 {
     content.repaint (canvasArea.getIntersection (content.getLocalBounds()));
@@ -302,6 +296,8 @@ void MainComponent::repaintCanvas (juce::Rectangle<int> canvasArea)
 
 void MainComponent::timerCallback()
 {
+    refreshKeys();
+
     if (status.isNotEmpty())
     {
         const auto now = juce::Time::getMillisecondCounter();
@@ -315,9 +311,6 @@ void MainComponent::timerCallback()
     }
 
     repaintCanvas ({ recButton.getRight() + 10, 10, 190, 40 });
-
-    if (randomDock != nullptr)
-        randomDock->setOriginal (engine.randomOriginal.isValid(), engine.showingOriginal);
 }
 
 void MainComponent::say (const juce::String& text)
@@ -355,14 +348,4 @@ void MainComponent::valueTreeRedirected (juce::ValueTree&)
     refreshHeader();
 }
 
-void MainComponent::openRigFile (const juce::File& file)
-{
-    juce::String error;
-    if (engine.loadRig (file, error))
-        say ("RIG  |  " + file.getFileNameWithoutExtension().toUpperCase() + "  |  OPENED (UNDO TAKES IT BACK)");
-    else
-        say ("RIG  |  " + file.getFileName() + "  |  " + error);
-    refreshHeader();
-    repaint();
-}
 } // namespace vesk::zanjara
