@@ -93,7 +93,7 @@ juce::File Engine::takesFolder()
 
 juce::File Engine::takeFolder (juce::Time when) const
 {
-    return rig::childFile (takesFolder(), rigTree[rig::name].toString().toUpperCase() + " "
+    return rig::childFile (takesFolder(), rigTree[rig::name].toString().toUpperCase().trim() + " "
                                               + when.formatted ("%Y-%m-%d %H.%M.%S"));
 }
 

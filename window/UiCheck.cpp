@@ -22,12 +22,23 @@ juce::String uiCheckLine (const MainComponent& main)
            + "  status " + main.status.quoted();
 }
 
+juce::String uiStateLine (const MainComponent& main)
+{
+    // "asked": a start or stop the audio thread has not taken yet (none without an audio device).
+    return juce::String ("VESK UI STATE  playing ") + (main.engine.clock.playing.load() ? "yes" : "no")
+           + "  asked " + juce::String (main.engine.clock.playRequest.load())
+           + "  take " + juce::String (main.engine.takeState.load())
+           + "  rig " + main.engine.rigTree[rig::name].toString().quoted()
+           + "  tempo " + juce::String ((double) main.engine.rigTree.getProperty (rig::tempo, 120.0), 1);
+}
+
 juce::String uiKeysLine (const MainComponent& main)
 {
     return "VESK UI KEYS  thanks " + boundsText (main.nameSpot) + "  rig " + boundsText (main.rigButton)
            + "  tempo " + boundsText (main.tempoField) + "  play " + boundsText (main.playButton)
            + "  rec " + boundsText (main.recButton) + "  tab " + boundsText (main.tabs[0])
-           + "  skin " + boundsText (main.skinKey);
+           + "  skin " + boundsText (main.skinKey) + "  midi " + boundsText (main.midiKey)
+           + "  undo " + boundsText (main.undoKey) + "  save " + boundsText (main.saveButton);
 }
 
 void uiCheck (const juce::String& line)

@@ -11,6 +11,9 @@ juce::String uiCheckLine (const MainComponent& main);
 /** Where the header's keys lie, in canvas units, as one diagnostic line. */
 juce::String uiKeysLine (const MainComponent& main);
 
+/** The transport, the take, the rig's name and tempo, for the same runs. */
+juce::String uiStateLine (const MainComponent& main);
+
 /** Prints a line to standard output when VESK_UI_CHECK is set and not empty. */
 void uiCheck (const juce::String& line);
 } // namespace vesk::zanjara

@@ -155,13 +155,16 @@ void MainComponent::buildHeader()
         content.addAndMakeVisible (tab);
     }
 
-    skinKey.setTooltip ("SKIN (ZANJARA / VESK) and SIZE (70 to 175 %)");
+    // The range the size menu offers.
+    skinKey.setTooltip ("SKIN (ZANJARA / VESK) and SIZE (50 to 175 %)");
     for (auto* key : std::initializer_list<juce::Button*> { &randomKey, &undoKey, &redoKey, &historyKey, &resetKey, &midiKey })
     {
         key->setTooltip (key->getName());
         content.addAndMakeVisible (key);
     }
     content.addAndMakeVisible (skinKey);
+
+    installHeaderActions();
 }
 
 void MainComponent::buildPages()
@@ -265,9 +268,7 @@ void MainComponent::layoutContent()
         if (p != nullptr)
             p->setBounds (insetPage (pageArea));
 
-    // The docks, placed by dockBounds with their chip counts, come with the RANDOM and RESET toggles.
-    if (history != nullptr)
-        history->setBounds (838, 98, 320, 400);
+    layoutPanels();
 
     if (thanksPage.isVisible())
         thanksPage.setBounds (content.getLocalBounds());
@@ -291,10 +292,9 @@ void MainComponent::showPage (Page p)
 
 void MainComponent::showThanks()
 {
-    // The docks and the panel close first, so the credits lie over the whole canvas alone.
-    history.reset();
-    resetDock.reset();
-    randomDock.reset();
+    // The docks and the panel close first (keeping their state), so the credits lie over the
+    // whole canvas alone.
+    closeOtherPanels (nullptr);
     thanksPage.showOver (content);
 }
 
@@ -304,11 +304,6 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillAll (getPalette (currentSkin()).p0);
 }
 
-bool MainComponent::keyPressed (const juce::KeyPress&)
-{
-    return false;
-}
-
 void MainComponent::repaintCanvas (juce::Rectangle<int> canvasArea)
 {
     content.repaint (canvasArea.getIntersection (content.getLocalBounds()));
@@ -316,6 +311,8 @@ void MainComponent::repaintCanvas (juce::Rectangle<int> canvasArea)
 
 void MainComponent::timerCallback()
 {
+    refreshKeys();
+
     if (status.isNotEmpty())
     {
         const auto now = juce::Time::getMillisecondCounter();
@@ -365,14 +362,4 @@ void MainComponent::valueTreeRedirected (juce::ValueTree&)
     refreshHeader();
 }
 
-void MainComponent::openRigFile (const juce::File& file)
-{
-    juce::String error;
-    if (engine.loadRig (file, error))
-        say ("RIG  |  " + file.getFileNameWithoutExtension().toUpperCase() + "  |  OPENED (UNDO TAKES IT BACK)");
-    else
-        say ("RIG  |  " + file.getFileName() + "  |  " + error);
-    refreshHeader();
-    repaint();
-}
 } // namespace vesk::zanjara

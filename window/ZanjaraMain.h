@@ -97,11 +97,63 @@ public:
     /** Brings the header's texts and the tempo in step with the rig. */
     void refreshHeader();
 
-    /** Opens a rig file and says how that went. Message thread only. */
+    /** Opens a rig file, says how that went and rebuilds the pages. Message thread only. */
     void openRigFile (const juce::File& file);
+
+    /** THE RIG menu: factory rigs, MY RIGS, new, open, save, rename, the folders, the export. */
+    void showRigMenu();
+    /** THE RIG menu as it opens now; `listed` gets the MY RIGS files its items stand for. */
+    juce::PopupMenu rigMenu (juce::Array<juce::File>& listed) const;
+    /** Acts on an id of THE RIG menu; `listed` are the MY RIGS files as the menu showed them. */
+    void rigMenuChosen (int id, const juce::Array<juce::File>& listed);
+    /** Saves to the current file, or asks where (always with save-as). */
+    void saveRig (bool saveAs);
+    /** Writes the rig to a file the user chose, naming a still unnamed rig after it. */
+    void writeRig (juce::File file);
+    /** Renames the rig from a small dialog. */
+    void renameRig();
+    /** Exports the Live set into a new project folder under Exports, with that many bars of stems. */
+    void exportToAbleton (int bars);
+    /** The user's rigs folder (not created). */
+    static juce::File rigsFolder();
+    /** The project folder an export of a rig of that name goes to: the first that does not exist. */
+    static juce::File projectFolder (const juce::File& exports, const juce::String& rigName);
+    /** THE DITCH, THE GATES, THE RIVER and THE MIXER rebuilt, then the header: after a rig change. */
+    void rebuildPages();
+
+    /** PLAY / STOP: stops, or starts from bar 1 (from where it stopped with `carryOn`). */
+    void pressPlay (bool carryOn);
+    /** REC: arms, cancels an armed take, or ends a running one on the next bar line. */
+    void pressRec();
+    /** Ends a running take on the next bar line, as REC and Esc do. */
+    void endTakeOnNextBar();
+    /** The Esc chain: lets go of the first thing that waits or is open. */
+    void escape();
+
+    /** The MIDI menu: learn TEMPO and PLAY / STOP, the bindings, the controller file. */
+    void showMidiMenu();
+    /** The MIDI menu as it opens now; `targets` gets the learned targets its items stand for. */
+    juce::PopupMenu midiMenu (juce::StringArray& targets) const;
+    void midiMenuChosen (int id, const juce::StringArray& targets);
+    /** The controller's custom-mode file in the VESK ZANJARA music folder. */
+    static juce::File controllerFile();
+
+    /** The SKIN and SIZE menu. */
+    void showSkinMenu();
+    /** The SKIN and SIZE menu as it opens now, for a screen's free area and a window scale. */
+    static juce::PopupMenu skinMenu (juce::Rectangle<int> freeArea, float scale);
+    void skinMenuChosen (int id);
+    /** Switches the skin, recolours everything and stores it. */
+    void applySkin (Skin skin);
 
     /** Shows the credits page over the canvas, closing any open dock or panel first. */
     void showThanks();
+
+    /** Opens or closes the RANDOM dock, the RESET dock, the HISTORY panel; opening one closes
+        the others and the credits first. A dock's state is kept in the settings. */
+    void toggleRandom();
+    void toggleReset();
+    void toggleHistory();
 
     /** Canvas units to the content's pixels: scaled uniformly and centred. */
     juce::AffineTransform canvasTransform() const;
@@ -143,6 +195,13 @@ private:
     void buildHeader();
     void buildPages();
     void repaintCanvas (juce::Rectangle<int> canvasArea);
+    void installHeaderActions();
+    void refreshKeys();
+    void layoutPanels();
+    void closeOtherPanels (const void* keep);
+    void openPanel (juce::Component& panel, juce::Button& key);
+    void panelClosed (juce::Button& key);
+    void postToggle (void (MainComponent::*toggle)(), juce::Component* panel);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

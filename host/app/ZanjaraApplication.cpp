@@ -47,6 +47,14 @@ ZanjaraApplication::MainWindow::~MainWindow()
     clearContentComponent();
 }
 
+void ZanjaraApplication::MainWindow::focusGained (FocusChangeType)
+{
+    // The frame would keep the keys: SPACE, ctrl-Z and Esc reach the content from the first
+    // moment the window has the keyboard, without a click into it.
+    if (content != nullptr)
+        content->grabKeyboardFocus();
+}
+
 void ZanjaraApplication::MainWindow::closeButtonPressed()
 {
     if (onClose)
@@ -271,7 +279,10 @@ void ZanjaraApplication::shutdown()
         return;
 
     if (mainComponent != nullptr)
+    {
         uiCheck (uiCheckLine (*mainComponent));
+        uiCheck (uiStateLine (*mainComponent));
+    }
     productWindows.clear();
 
     deviceManager.removeAudioCallback (&audioCallback());

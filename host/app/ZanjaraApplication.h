@@ -41,6 +41,7 @@ public:
         ~MainWindow() override;
 
         void closeButtonPressed() override;
+        void focusGained (FocusChangeType) override;
 
         /** Sizes the content for a scale that fits the screen, then centres the window or keeps it
             inside the free area. */

@@ -2,8 +2,9 @@
 # Runs inside one Xvfb: starts the window, plays actions with real X input, quits by SIGTERM.
 # Positions are canvas units, taken from the VESK_UI_CHECK line of the header keys.
 # Usage: ui_drive.sh <vesk-host> <home> <out prefix> ACTION...
-#   tab N | popup KEY (ctrl-click) | rpopup KEY (right button) | click KEY | key KEYS | shot FILE
-#   KEY is one of thanks rig tempo play rec skin
+#   tab N | popup KEY (ctrl-click) | rpopup KEY (right button) | click KEY | wheel KEY (one step up)
+#   | key KEYS | wait SECONDS | shot FILE
+#   KEY is one of thanks rig tempo play rec skin midi undo save
 set -u
 exe=$1 home=$2 out=$3
 shift 3
@@ -37,6 +38,8 @@ while [ $# -gt 0 ]; do
     popup) move $(centre "$2"); xdotool keydown ctrl click 1 keyup ctrl; sleep 0.8; shift 2;;
     rpopup) move $(centre "$2"); xdotool click 3; sleep 0.8; shift 2;;
     key) xdotool key "$2"; sleep 0.4; shift 2;;
+    wheel) move $(centre "$2"); xdotool click 4; sleep 0.4; shift 2;;
+    wait) sleep "$2"; shift 2;;
     shot) sleep 0.5; import -window root "$2" || echo "no screenshot $2"; shift 2;;
     *) echo "unknown action $1"; kill -KILL "$pid"; exit 1;;
   esac

@@ -64,5 +64,35 @@ drive vesk "$home" shot vesk rpopup tempo key Down key Return click thanks shot 
   || fail "after the tempo learn and the credits: $ui_line"
 grep -q '<VALUE name="skin" val="0"/>' "$dir/settings.xml" || fail "the skin setting was lost: $(cat "$dir/settings.xml")"
 
+state_line() { grep '^VESK UI STATE' "$work/$1.out" || fail "$1: no VESK UI STATE line at quit"; }
+
+# 4. The transport and the take by keys: SPACE plays, REC arms for the next bar, Esc lets go of it;
+#    ctrl-3 shows THE RIVER.
+home=$(make_home keys with-products)
+drive keys "$home" key space wait 1 click rec key Escape key ctrl+3
+[ "$ui_line" = "VESK UI  page THE RIVER  credits hidden  learn \"\"  status \"REC  |  CANCELLED  (NOTHING WAS WRITTEN)\"" ] \
+  || fail "after space, REC and Esc: $ui_line"
+# Without an audio device the start stays asked for.
+state_line keys | grep -Eq '  playing (yes  asked -1|no  asked 1)  take 0  ' || fail "space did not start the transport: $(state_line keys)"
+
+# 5. The tempo by the wheel, undone and redone by ctrl-Z and ctrl-shift-Z; the MIDI menu learns TEMPO.
+drive undo "$home" wheel tempo key ctrl+z key ctrl+shift+z click midi key Down key Return
+[ "$ui_line" = "VESK UI  page THE DITCH  credits hidden  learn \"tempo\"  status \"MIDI LEARN  |  TEMPO  |  MOVE A KNOB ON YOUR CONTROLLER\"" ] \
+  || fail "after the MIDI menu: $ui_line"
+state_line undo | grep -q '  tempo 113.0$' || fail "the wheel's step was not redone: $(state_line undo)"
+
+# 6. THE RIG menu makes a NEW RIG, ctrl-S saves it through the file dialog, the SKIN menu picks VESK.
+drive save "$home" click rig key Down key Down key Down key Return key ctrl+s wait 1 key Return wait 1 \
+  click skin key Down key Down key Return
+dir=$(settings_dir "$home")
+rigs="$home/Music/Quarnwick/VESK ZANJARA/Rigs"
+[ -f "$rigs/NEW RIG.zanjara" ] || fail "ctrl-S wrote no rig: $(ls -R "$home/Music" 2>&1); $ui_line"
+grep -q '<VALUE name="skin" val="0"/>' "$dir/settings.xml" || fail "the skin menu stored no VESK: $(cat "$dir/settings.xml")"
+
+# 7. Started again, the rig comes back from MY RIGS.
+drive reopen "$home" click rig key Down key Down key Right key Return
+[ "$ui_line" = "VESK UI  page THE DITCH  credits hidden  learn \"\"  status \"RIG  |  NEW RIG  |  OPENED (UNDO TAKES IT BACK)\"" ] \
+  || fail "MY RIGS did not open the saved rig: $ui_line"
+
 [ -n "$shots" ] && echo "screenshots in $shots"
 echo "PASS"

@@ -1,0 +1,238 @@
+#include "host/app/ExportHook.h"
+#include "support/FakeLive.h"
+#include "support/Gui.h"
+#include "support/ReadyEngine.h"
+#include "support/TempFolder.h"
+#include "window/Reveal.h"
+#include "window/ZanjaraMain.h"
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::zanjara;
+
+namespace
+{
+struct Item
+{
+    int id;
+    juce::String text;
+    bool enabled;
+};
+
+/** Every item of the menu and its submenus, depth first, with its id, text and state. */
+std::vector<Item> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<Item> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            items.push_back ({ 0, "---", false });
+        else if (item.subMenu == nullptr)
+            items.push_back ({ item.itemID, item.text, item.isEnabled });
+    }
+    return items;
+}
+
+const Item* find (const std::vector<Item>& items, int id)
+{
+    for (const auto& i : items)
+        if (i.id == id)
+            return &i;
+    return nullptr;
+}
+
+struct RigFiles : ::testing::Test
+{
+    void SetUp() override
+    {
+        // The tests' HOME is private: its Music folder is ours.
+        MainComponent::rigsFolder().getParentDirectory().deleteRecursively();
+        opener() = [this] (const juce::StringArray& args) { opened.add (args.joinIntoString ("\n")); return true; };
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        MainComponent::rigsFolder().getParentDirectory().deleteRecursively();
+        opener() = nullptr;
+    }
+
+    std::unique_ptr<MainComponent> build (MainComponent::Hooks hooks = {})
+    {
+        return std::make_unique<MainComponent> (ready->engine, std::move (hooks));
+    }
+
+    static void drain() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+
+    std::unique_ptr<test::ReadyEngine> ready = std::make_unique<test::ReadyEngine>();
+    std::unique_ptr<MainComponent> main = build();
+    juce::StringArray opened;
+};
+} // namespace
+
+TEST_F (RigFiles, TheMenuListsFactoryRigsMyRigsAndTheCommands)
+{
+    auto folder = MainComponent::rigsFolder();
+    folder.createDirectory();
+    for (const auto* name : { "b", "A", "c" })
+        folder.getChildFile (juce::String (name) + ".zanjara").replaceWithText ("<RIG/>");
+    folder.getChildFile ("notes.txt").replaceWithText ("not a rig");
+
+    juce::Array<juce::File> listed;
+    const auto items = itemsOf (main->rigMenu (listed));
+    // The test maker has none of the factory rigs' products.
+    EXPECT_EQ (find (items, 100)->text, "AGUA PRIMERA   (NOT EVERY PRODUCT IS HERE)");
+    EXPECT_TRUE (find (items, 105)->enabled);
+    EXPECT_EQ (find (items, 1000)->text, "A");
+    EXPECT_EQ (find (items, 1001)->text, "B");
+    EXPECT_EQ (find (items, 1002)->text, "C");
+    EXPECT_EQ (listed.size(), 3);
+    EXPECT_EQ (find (items, 2)->text, "OPEN...  (ctrl-O)");
+    EXPECT_EQ (find (items, 4)->text, "SAVE AS...  (ctrl-shift-S)");
+    EXPECT_EQ (find (items, 7), nullptr);
+    EXPECT_EQ (find (items, 704), nullptr);   // no export hook, no export
+
+    folder.deleteRecursively();
+    const auto none = itemsOf (main->rigMenu (listed));
+    ASSERT_NE (find (none, -1), nullptr);
+    EXPECT_EQ (find (none, -1)->text, "(NONE YET: SAVE ONE)");
+    EXPECT_FALSE (find (none, -1)->enabled);
+}
+
+TEST_F (RigFiles, ARigSavedAndOpenedAgainComesBackAsItWas)
+{
+    auto& engine = ready->engine;
+    ProductInfo bell;
+    ASSERT_TRUE (engine.maker.find ("VESK BELL", "VST3", bell));
+    engine.addField (bell);
+    engine.setTempo (97.5, true);
+    const int steps = test::entries (engine.undoManager);
+
+    // A first save names a NEW RIG after its file, without an undo step; the extension is added.
+    ASSERT_EQ (engine.rigTree[rig::name].toString(), "NEW RIG");
+    main->writeRig (MainComponent::rigsFolder().getChildFile ("my set"));
+    EXPECT_EQ (main->status, "SAVED  |  MY SET  |  EVERY PRODUCT WITH ITS SOUND");
+    EXPECT_EQ (engine.rigTree[rig::name].toString(), "MY SET");
+    EXPECT_EQ (test::entries (engine.undoManager), steps);
+    EXPECT_EQ (main->rigButton.getButtonText(), "RIG:  MY SET");
+    const auto saved = engine.rigTree.toXmlString();
+
+    // Quit and start again, then open it from MY RIGS.
+    main.reset();
+    ready = std::make_unique<test::ReadyEngine>();
+    main = build();
+    juce::Array<juce::File> listed;
+    main->rigMenu (listed);
+    ASSERT_EQ (listed.size(), 1);
+    main->rigMenuChosen (1000, listed);
+    EXPECT_EQ (main->status, "RIG  |  MY SET  |  OPENED (UNDO TAKES IT BACK)");
+    EXPECT_EQ (ready->engine.rigTree.toXmlString(), saved);
+    EXPECT_EQ (ready->engine.currentFile, MainComponent::rigsFolder().getChildFile ("my set.zanjara"));
+
+    // SAVE with a current file writes at once.
+    ready->engine.setTempo (101.0, true);
+    main->saveRig (false);
+    EXPECT_TRUE (MainComponent::rigsFolder().getChildFile ("my set.zanjara").loadFileAsString().contains ("tempo=\"101"));
+}
+
+TEST_F (RigFiles, AFileThatIsNoRigChangesNothing)
+{
+    auto& engine = ready->engine;
+    const auto before = engine.rigTree.toXmlString();
+    const auto notARig = test::uniqueTempFolder ("vesk-rig").getChildFile ("Notes.txt");
+    notARig.replaceWithText ("<NOTES/>");
+    main->openRigFile (notARig);
+    EXPECT_EQ (main->status, "RIG  |  Notes.txt  |  NOT A RIG FILE");
+    EXPECT_EQ (engine.rigTree.toXmlString(), before);
+    notARig.getParentDirectory().deleteRecursively();
+}
+
+TEST_F (RigFiles, NewRigFactoryRigAndRename)
+{
+    auto& engine = ready->engine;
+    juce::Array<juce::File> listed;
+    main->rigMenuChosen (1, listed);
+    EXPECT_EQ (main->status, "NEW RIG  |  AN EMPTY DITCH: + ADD A PRODUCT");
+    EXPECT_EQ (test::lastLabel (engine.undoManager), "NEW RIG");
+
+    main->rigMenuChosen (105, listed);
+    EXPECT_EQ (engine.rigTree[rig::name].toString(), "TIERRA Y SAL");
+    EXPECT_EQ (test::lastLabel (engine.undoManager), "RIG TIERRA Y SAL");
+    EXPECT_TRUE (main->status.startsWith ("RIG  |  TIERRA Y SAL  |  "));
+    EXPECT_EQ (main->rigButton.getButtonText(), "RIG:  TIERRA Y SAL");
+
+    main->renameRig();
+    auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("  tide ");
+    dialog->exitModalState (1);
+    drain();
+    EXPECT_EQ (engine.rigTree[rig::name].toString(), "TIDE");
+    EXPECT_EQ (test::lastLabel (engine.undoManager), "NAME TIDE");
+
+    main->renameRig();
+    dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("   ");
+    dialog->exitModalState (1);
+    drain();
+    EXPECT_EQ (engine.rigTree[rig::name].toString(), "TIDE");
+}
+
+TEST_F (RigFiles, ExportsGoToANewProjectFolderAndOpenWithoutAShell)
+{
+    auto& engine = ready->engine;
+    test::FakeLive live;
+    live.install();
+    MainComponent::Hooks hooks;
+    hooks.exportAbleton = [&engine] (const juce::File& folder, int bars, juce::File& written)
+    {
+        // The window's own hook, over the test maker and no AudioUnits.
+        struct NoUnits : exporter::AudioUnits
+        {
+            bool find (const juce::String&, juce::PluginDescription&) override { return false; }
+            bool freshState (const juce::PluginDescription&, double, juce::MemoryBlock&) override { return false; }
+        } units;
+        const auto result = exporter::toAbleton (engine, engine.maker, units, folder, { bars, 48000.0 });
+        if (result.ok)
+            written = result.als;
+        return exportText (result, bars);
+    };
+    main = build (hooks);
+
+    juce::Array<juce::File> listed;
+    EXPECT_NE (find (itemsOf (main->rigMenu (listed)), 764), nullptr);
+
+    // A hostile name stays a name: one argument, never a shell command line.
+    const juce::String hostile = "$(touch pwned)'\"x";
+    engine.rigTree.setProperty (rig::name, hostile, nullptr);
+    const auto exports = MainComponent::rigsFolder().getParentDirectory().getChildFile ("Exports");
+    const auto legal = juce::File::createLegalFileName (hostile.toUpperCase());
+    rig::childFile (exports, legal + " Project").createDirectory();
+    main->rigMenuChosen (700, listed);
+    EXPECT_EQ (main->status, "EXPORT TO ABLETON  |  " + legal + "  |  WRITING THE LIVE SET...");
+    drain();
+    const auto project = rig::childFile (exports, legal + " 2 Project");
+    const auto set = project.getChildFile (legal + ".als");
+    EXPECT_TRUE (set.existsAsFile()) << main->status;
+    EXPECT_TRUE (main->status.startsWith ("EXPORTED  |  " + set.getFileName())) << main->status;
+    ASSERT_EQ (opened.size(), 2);
+    EXPECT_EQ (opened[0], "xdg-open\n" + project.getFullPathName());
+    EXPECT_EQ (opened[1], "xdg-open\n" + set.getFullPathName());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
+
+    // A name starting with "~" is a folder under Exports, not a home folder.
+    EXPECT_TRUE (MainComponent::projectFolder (exports, "~root").isAChildOf (exports));
+}
+
+TEST_F (RigFiles, TheFoldersAreRevealedThroughTheOpener)
+{
+    juce::Array<juce::File> listed;
+    main->rigMenuChosen (6, listed);
+    EXPECT_TRUE (MainComponent::rigsFolder().isDirectory());
+    main->rigMenuChosen (8, listed);
+    EXPECT_TRUE (Engine::takesFolder().isDirectory());
+    EXPECT_EQ (opened.joinIntoString ("|"), "xdg-open\n" + MainComponent::rigsFolder().getFullPathName() + "|xdg-open\n"
+                                                + Engine::takesFolder().getFullPathName());
+}
