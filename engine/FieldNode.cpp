@@ -60,6 +60,7 @@ void FieldNode::prepareToPlay (double sampleRate, int blockSize)
     rate = sampleRate;
     inner->setRateAndBufferSizeDetails (sampleRate, blockSize);
     inner->prepareToPlay (sampleRate, blockSize);
+    followLatency();
 
     const int block = juce::jmax (0, blockSize);
     dry.setSize (juce::jmax (1, getTotalNumInputChannels()), block);

@@ -104,7 +104,7 @@ TEST (AudioPath, ProcessBlockAllocatesNothing)
         engine.graph.addConnection (Conn { { gain->nodeID, c }, { engine.masterNode, c } });
         engine.graph.addConnection (Conn { { engine.masterNode, c }, { engine.outputNode, c } });
     }
-    engine.graph.prepareToPlay (48000.0, 512);
+    engine.graph.rebuild();
     {
         const juce::ScopedLock sl (engine.midiLock);
         engine.riverInByPort["KEYS"] = dynamic_cast<RiverIn*> (river->getProcessor());

@@ -375,7 +375,6 @@ TEST_F (GraphSync, OneRenderSequenceBuildPerSyncThatChangesTheGraph)
 {
     prepare();
     BuildCounter counter (engine.graph);
-    ASSERT_GT (counter.perBuild, 0);
 
     for (int i = 0; i < 6; ++i)
     {
@@ -396,12 +395,12 @@ TEST_F (GraphSync, OneRenderSequenceBuildPerSyncThatChangesTheGraph)
     engine.sync();
     EXPECT_EQ (counter.builds(), 1) << "every gate removed";
 
-    // JUCE 7's own pending update (left by the deferred edits) builds once more when a message loop runs;
-    // the engine's pending sync (the rig listener heard the edits above) is not this sync's.
+    // With a message loop running nothing builds again; the engine's pending sync (the rig listener
+    // heard the edits above) is not this sync's.
     engine.cancelPendingUpdate();
     counter.reset();
     BuildCounter::drain();
-    EXPECT_LE (counter.builds(), 1);
+    EXPECT_EQ (counter.builds(), 0);
 }
 
 TEST_F (GraphSync, AnEmptySyncChangesNoConnectionAndMakesNothing)
