@@ -58,7 +58,7 @@ private:
     std::vector<int> ins, outs, slotBase;
     std::vector<Edge> edges;                 // grouped by destination node and channel, sources in id order
     std::vector<int> edgesInto;              // first edge into each node; one more entry at the end
-    std::vector<int> outgoing, outgoingFrom; // edge numbers grouped by source node
+    std::vector<int> outgoingFrom;           // running count of edges leaving the nodes before each
     std::vector<int> ordered, position;
     std::vector<int> lastReader, readsAtLast, readsLeft, bufferOf, delays;
     std::vector<bool> isMidiSlot;
@@ -131,36 +131,48 @@ private:
             ++outgoingFrom[(size_t) e.source + 1];
         for (int i = 0; i < count; ++i)
             outgoingFrom[(size_t) i + 1] += outgoingFrom[(size_t) i];
-        outgoing.resize (edges.size());
-        auto fill = outgoingFrom;
-        for (int k = 0; k < (int) edges.size(); ++k)
-            outgoing[(size_t) fill[(size_t) edges[(size_t) k].source]++] = k;
     }
 
-    // A topological order (Kahn's): each node after every node that feeds it. Nodes on a circle,
-    // which the engine never wires, come last and hear silence from the part of it not yet rendered.
+    // A topological order, pulled depth first from the nodes nothing reads (the main out first):
+    // each node comes right after what feeds it, so a buffer is read soon after it is written and
+    // few buffers are alive at once. A road back to a node still open is a circle, which the engine
+    // never wires: that source is heard as silence.
     void order()
     {
         const int count = (int) processors.size();
-        std::vector<int> waiting ((size_t) count, 0);
-        for (const auto& e : edges)
-            ++waiting[(size_t) e.destination];
+        std::vector<juce::uint8> state ((size_t) count, 0);   // 0 not seen, 1 open, 2 placed
+        std::vector<std::pair<int, int>> stack;                 // node, its next edge to follow
         ordered.clear();
         ordered.reserve ((size_t) count);
-        for (int i = 0; i < count; ++i)
-            if (waiting[(size_t) i] == 0)
-                ordered.push_back (i);
-        for (size_t next = 0; next < ordered.size(); ++next)
+        const auto pull = [&] (int root)
         {
-            const int node = ordered[next];
-            for (int k = outgoingFrom[(size_t) node]; k < outgoingFrom[(size_t) node + 1]; ++k)
-                if (--waiting[(size_t) edges[(size_t) outgoing[(size_t) k]].destination] == 0)
-                    ordered.push_back (edges[(size_t) outgoing[(size_t) k]].destination);
-        }
-        if ((int) ordered.size() < count)
-            for (int i = 0; i < count; ++i)
-                if (waiting[(size_t) i] > 0)
-                    ordered.push_back (i);
+            if (state[(size_t) root] != 0)
+                return;
+            state[(size_t) root] = 1;
+            stack.push_back ({ root, edgesInto[(size_t) root] });
+            while (! stack.empty())
+            {
+                auto& [node, next] = stack.back();
+                if (next < edgesInto[(size_t) node + 1])
+                {
+                    const int source = edges[(size_t) next++].source;
+                    if (state[(size_t) source] == 0)
+                    {
+                        state[(size_t) source] = 1;
+                        stack.push_back ({ source, edgesInto[(size_t) source] });
+                    }
+                    continue;
+                }
+                state[(size_t) node] = 2;
+                ordered.push_back (node);
+                stack.pop_back();
+            }
+        };
+        for (int i = 0; i < count; ++i)
+            if (outgoingFrom[(size_t) i] == outgoingFrom[(size_t) i + 1])
+                pull (i);
+        for (int i = 0; i < count; ++i)
+            pull (i);
         position.assign ((size_t) count, 0);
         for (int p = 0; p < count; ++p)
             position[(size_t) ordered[(size_t) p]] = p;
