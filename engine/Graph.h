@@ -50,6 +50,8 @@ public:
     const juce::ReferenceCountedArray<Node>& getNodes() const noexcept { return nodes; }
     int getNumNodes() const noexcept { return nodes.size(); }
     Node* getNodeForId (NodeID id) const;
+    /** The node's place in getNodes(), which is sorted by id; -1 when there is no such node. */
+    int indexOf (NodeID id) const;
     /** Adds a processor under a free id (or the id given); null when it is null or the id is taken. */
     Node::Ptr addNode (std::unique_ptr<juce::AudioProcessor> processor, NodeID id = {});
     Node::Ptr removeNode (NodeID id);
@@ -106,7 +108,6 @@ private:
     void timerCallback() override;
     void handOver (std::unique_ptr<RenderSequence> sequence);
     void collect();
-    int indexOf (NodeID id) const;
     void ioChannels (Node& node) const;
 
     juce::ReferenceCountedArray<Node> nodes;   // sorted by id

@@ -1,6 +1,5 @@
 #include "GraphIO.h"
 #include "RenderSequence.h"
-#include <algorithm>
 
 namespace vesk::zanjara
 {
@@ -65,13 +64,6 @@ private:
     std::vector<int> releaseAudio, releaseMidi;   // buffers free again once the node has run
     Pool audio, midi;
 
-    int indexOf (Graph::NodeID id) const
-    {
-        const auto& nodes = graph.getNodes();
-        const auto it = std::lower_bound (nodes.begin(), nodes.end(), id, [] (const Graph::Node* n, Graph::NodeID x) { return n->nodeID < x; });
-        return it != nodes.end() && (*it)->nodeID == id ? (int) std::distance (nodes.begin(), it) : -1;
-    }
-
     void indexNodes()
     {
         const auto& nodes = graph.getNodes();
@@ -111,7 +103,7 @@ private:
         edges.reserve (graph.connectionsInto().size());
         for (const auto& c : graph.connectionsInto())
         {
-            const int s = indexOf (c.source.nodeID), d = indexOf (c.destination.nodeID);
+            const int s = graph.indexOf (c.source.nodeID), d = graph.indexOf (c.destination.nodeID);
             const int sc = c.source.channelIndex, dc = c.destination.channelIndex;
             const bool midiEnds = sc == Graph::midiChannelIndex && dc == Graph::midiChannelIndex;
             // What a processor no longer offers (its channels changed after it was connected) carries nothing.
