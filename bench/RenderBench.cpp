@@ -4,7 +4,7 @@
 #include "engine/NoPorts.h"
 #include "engine/FieldNode.h"
 #include "engine/ZanjaraFactory.h"
-#include "StressRig.h"
+#include "BenchRig.h"
 #include "host/ZanjaraCatalog.h"
 #include <juce_events/juce_events.h>
 #include <cstdio>
@@ -29,10 +29,7 @@ Figures measure (Catalog& catalog, const juce::ValueTree& rigTree, double render
 {
     NoPorts hub;
     Engine engine (catalog, hub);
-    engine.prepareFor (kRate);
-    engine.loadRigTree (rigTree, "RIG");
-    engine.prepareFor (kRate);
-    engine.clock.playRequest = 1;
+    bench::startPlaying (engine, rigTree);
 
     Figures f;
     f.fields = rigTree.getChildWithName (rig::FIELDS).getNumChildren();
@@ -105,13 +102,7 @@ int main (int argc, char** argv)
 {
     const double renderSeconds = argc > 1 ? std::atof (argv[1]) : 60.0;
 
-    // A private HOME whose ~/.vst3 holds the built stand-ins.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vesk-render-bench");
-    home.deleteRecursively();
-    home.getChildFile (".vst3").createDirectory();
-    for (const auto& bundle : juce::File (VESK_PRODUCTS_DIR).findChildFiles (juce::File::findDirectories, false, "*.vst3"))
-        bundle.createSymbolicLink (home.getChildFile (".vst3").getChildFile (bundle.getFileName()), true);
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = bench::useBuiltProducts ("vesk-render-bench");
 
     const juce::ScopedJuceInitialiser_GUI juce;
     {

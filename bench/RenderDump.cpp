@@ -1,7 +1,7 @@
 // Writes the sound of every factory rig and of the stress rig, fed two tones at the interface input,
 // to 32-bit float WAV files, rendered offline in blocks of 512 samples and again in blocks of
 // changing sizes, so that two builds of the engine can be compared sample for sample (cmp).
-#include "StressRig.h"
+#include "BenchRig.h"
 #include "engine/Engine.h"
 #include "engine/NoPorts.h"
 #include "engine/ZanjaraFactory.h"
@@ -21,10 +21,7 @@ bool render (Catalog& catalog, const juce::ValueTree& rigTree, double seconds, b
 {
     NoPorts hub;
     Engine engine (catalog, hub);
-    engine.prepareFor (kRate);
-    engine.loadRigTree (rigTree, "RIG");
-    engine.prepareFor (kRate);
-    engine.clock.playRequest = 1;
+    bench::startPlaying (engine, rigTree);
 
     // Sizes around and above the prepared 512, so a block is also cut into chunks.
     static const int sizes[] = { 512, 1, 17, 700, 64, 1500, 333 };
@@ -69,13 +66,7 @@ int main (int argc, char** argv)
     const double seconds = argc > 2 ? std::atof (argv[2]) : 10.0;
     folder.createDirectory();
 
-    // A private HOME whose ~/.vst3 holds the built stand-ins.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vesk-render-dump");
-    home.deleteRecursively();
-    home.getChildFile (".vst3").createDirectory();
-    for (const auto& bundle : juce::File (VESK_PRODUCTS_DIR).findChildFiles (juce::File::findDirectories, false, "*.vst3"))
-        bundle.createSymbolicLink (home.getChildFile (".vst3").getChildFile (bundle.getFileName()), true);
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = bench::useBuiltProducts ("vesk-render-dump");
 
     int failed = 0;
     {

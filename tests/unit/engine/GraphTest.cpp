@@ -19,17 +19,8 @@ struct Fn : zanjara::Plumbing
 {
     using Body = std::function<void (juce::AudioBuffer<float>&, juce::MidiBuffer&)>;
     Fn (int ins, int outs, bool midiIn, bool midiOut, Body b)
-        : Plumbing (buses (ins, outs)), body (std::move (b)), takes (midiIn), makes (midiOut)
+        : Plumbing (discrete (ins, outs)), body (std::move (b)), takes (midiIn), makes (midiOut)
     {
-    }
-    static BusesProperties buses (int ins, int outs)
-    {
-        BusesProperties p;
-        if (ins > 0)
-            p = p.withInput ("In", juce::AudioChannelSet::discreteChannels (ins), true);
-        if (outs > 0)
-            p = p.withOutput ("Out", juce::AudioChannelSet::discreteChannels (outs), true);
-        return p;
     }
     const juce::String getName() const override { return "FN"; }
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override { body (audio, midi); }

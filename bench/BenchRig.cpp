@@ -1,7 +1,27 @@
-#include "StressRig.h"
+#include "BenchRig.h"
+#include <cstdlib>
 
 namespace vesk::zanjara::bench
 {
+juce::File useBuiltProducts (const juce::String& name)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    home.deleteRecursively();
+    home.getChildFile (".vst3").createDirectory();
+    for (const auto& bundle : juce::File (VESK_PRODUCTS_DIR).findChildFiles (juce::File::findDirectories, false, "*.vst3"))
+        bundle.createSymbolicLink (home.getChildFile (".vst3").getChildFile (bundle.getFileName()), true);
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    return home;
+}
+
+void startPlaying (Engine& engine, const juce::ValueTree& rigTree)
+{
+    engine.prepareFor (48000.0);
+    engine.loadRigTree (rigTree, "RIG");
+    engine.prepareFor (48000.0);
+    engine.clock.playRequest = 1;
+}
+
 juce::ValueTree stressRig (const Maker& maker)
 {
     auto tree = rig::empty ("STRESS");
