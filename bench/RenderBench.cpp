@@ -4,6 +4,7 @@
 #include "engine/NoPorts.h"
 #include "engine/FieldNode.h"
 #include "engine/ZanjaraFactory.h"
+#include "BenchRig.h"
 #include "host/ZanjaraCatalog.h"
 #include <juce_events/juce_events.h>
 #include <cstdio>
@@ -18,62 +19,6 @@ constexpr double kRate = 48000.0;
 
 double seconds (juce::int64 ticks) { return (double) ticks / (double) juce::Time::getHighResolutionTicksPerSecond(); }
 
-// 64 products: 16 sources (instruments and the arpeggiator into instruments), each run through
-// three effects, with sends between strips: 256 gates in all.
-juce::ValueTree stressRig (const Maker& maker)
-{
-    auto tree = rig::empty ("STRESS");
-    auto fields = tree.getChildWithName (rig::FIELDS);
-    auto gates = tree.getChildWithName (rig::GATES);
-    auto addField = [&] (const juce::String& product)
-    {
-        ProductInfo info;
-        maker.find (product, "VST3", info);
-        juce::ValueTree f (rig::FIELD);
-        const auto uid = rig::newUid();
-        f.setProperty (rig::uid, uid, nullptr).setProperty (rig::product, product, nullptr);
-        f.setProperty (rig::format, "VST3", nullptr).setProperty (rig::kind, info.kind, nullptr);
-        f.setProperty (rig::on, true, nullptr).setProperty (rig::level, 0.3, nullptr);
-        fields.appendChild (f, nullptr);
-        return "field:" + uid;
-    };
-    auto addGate = [&] (const juce::String& kind, const juce::String& src, const juce::String& dst, double amount)
-    {
-        juce::ValueTree g (rig::GATE);
-        g.setProperty (rig::uid, rig::newUid(), nullptr).setProperty (rig::kind, kind, nullptr);
-        g.setProperty (rig::src, src, nullptr).setProperty (rig::dst, dst, nullptr);
-        g.setProperty (rig::on, true, nullptr).setProperty (rig::amount, amount, nullptr);
-        gates.appendChild (g, nullptr);
-    };
-
-    const juce::StringArray sources { "VESK TORVEL", "VESK PLEXA", "VESK MERKAL", "VESK TORVEL" };
-    const juce::StringArray effects { "VESK ROTHEN", "VESK SUMBRA", "VESK NIMRA" };
-    juce::StringArray lastEffects;
-    std::vector<juce::StringArray> stripEffects;
-    for (int strip = 0; strip < 16; ++strip)
-    {
-        const auto source = addField (sources[strip % 4]);
-        juce::String previous = source;
-        stripEffects.emplace_back();
-        for (const auto& e : effects)
-        {
-            const auto effect = addField (e);
-            addGate (rig::kAudio, previous, effect, 1.0);
-            stripEffects.back().add (effect);
-            previous = effect;
-        }
-        lastEffects.add (previous);
-        addGate (rig::kAudio, previous, rig::kMain, 0.5);
-    }
-    // 64 fields, 64 gates so far; sends from each strip's end into the effects of later strips
-    // make the rest, so the water only runs downhill (a rig's circles are loop gates).
-    for (int from = 0; from < 16 && gates.getNumChildren() < 256; ++from)
-        for (int to = from + 1; to < 16 && gates.getNumChildren() < 256; ++to)
-            for (int e = 0; e < 3 && gates.getNumChildren() < 256; ++e)
-                addGate (rig::kAudio, lastEffects[from], stripEffects[(size_t) to][e], 0.05);
-    return tree;
-}
-
 struct Figures
 {
     double engineSeconds = 0, directSeconds = 0;
@@ -84,10 +29,7 @@ Figures measure (Catalog& catalog, const juce::ValueTree& rigTree, double render
 {
     NoPorts hub;
     Engine engine (catalog, hub);
-    engine.prepareFor (kRate);
-    engine.loadRigTree (rigTree, "RIG");
-    engine.prepareFor (kRate);
-    engine.clock.playRequest = 1;
+    bench::startPlaying (engine, rigTree);
 
     Figures f;
     f.fields = rigTree.getChildWithName (rig::FIELDS).getNumChildren();
@@ -160,13 +102,7 @@ int main (int argc, char** argv)
 {
     const double renderSeconds = argc > 1 ? std::atof (argv[1]) : 60.0;
 
-    // A private HOME whose ~/.vst3 holds the built stand-ins.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vesk-render-bench");
-    home.deleteRecursively();
-    home.getChildFile (".vst3").createDirectory();
-    for (const auto& bundle : juce::File (VESK_PRODUCTS_DIR).findChildFiles (juce::File::findDirectories, false, "*.vst3"))
-        bundle.createSymbolicLink (home.getChildFile (".vst3").getChildFile (bundle.getFileName()), true);
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto home = bench::useBuiltProducts ("vesk-render-bench");
 
     const juce::ScopedJuceInitialiser_GUI juce;
     {
@@ -176,7 +112,7 @@ int main (int argc, char** argv)
         std::printf ("%d products; rendering %.0f s at 48 kHz in blocks of 512, best of 3 runs\n", (int) catalog.products().size(), renderSeconds);
         for (const auto& r : factory::rigs())
             print (r.name, best (catalog, r.build (catalog), renderSeconds), renderSeconds);
-        print ("STRESS", best (catalog, stressRig (catalog), renderSeconds), renderSeconds);
+        print ("STRESS", best (catalog, bench::stressRig (catalog), renderSeconds), renderSeconds);
     }
     home.deleteRecursively();
     return 0;

@@ -1,9 +1,11 @@
-// Graph sync timings: rigs of 8, 64 and 256 fields of the test products, two gates each.
+// Graph sync timings: rigs of 8, 64, 256 and 1,024 fields of the test products, two gates each.
 // Prints the time of a first sync, of a live property push and the sync after it, of a sync after
-// adding and after removing one gate, and how many render sequences each builds.
+// adding and after removing one gate, of preparing again, how many render sequences each builds,
+// and one build of the same graph by the engine's builder and by JUCE 7's AudioProcessorGraph.
 
 #include "engine/Engine.h"
 #include "support/BuildCounter.h"
+#include "support/Shadow.h"
 #include "support/TestDoubles.h"
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +19,6 @@ using vesk::test::TestPortHub;
 
 namespace
 {
-using NodeID = juce::AudioProcessorGraph::NodeID;
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -62,17 +63,35 @@ void writeRig (Engine& engine, int fields)
 
 struct Figures
 {
-    double firstSync = 0, push = 0, syncAfterPush = 0, addGate = 0, removeGate = 0, prepareAgain = 0, block = 0, bareBuild = 0;
-    int buildsPrepare = 0;
-    int buildsFirst = 0, buildsPush = 0, buildsAfterPush = 0, buildsAdd = 0, buildsRemove = 0, deferred = 0;
+    double firstSync = 0, push = 0, syncAfterPush = 0, addGate = 0, removeGate = 0, prepareAgain = 0, block = 0;
+    double build = 0, juceBuild = 0;
+    int buildsFirst = 0, buildsPush = 0, buildsAfterPush = 0, buildsAdd = 0, buildsRemove = 0, buildsLater = 0, buildsPrepare = 0;
     int nodes = 0, connections = 0;
     bool pushPending = false;
 };
 
-Figures measure (int fields, int runs, int edits)
+/** JUCE 7's graph holding stand-ins of the same nodes and the same connections; one build of it. */
+double juceBuildOf (const Graph& graph)
+{
+    using JuceGraph = juce::AudioProcessorGraph;
+    JuceGraph mirror;
+    mirror.setPlayConfigDetails (graph.getTotalNumInputChannels(), graph.getTotalNumOutputChannels(), 48000.0, 512);
+    mirror.prepareToPlay (48000.0, 512);
+    for (const auto* node : graph.getNodes())
+        mirror.addNode (std::make_unique<vesk::test::Shadow> (*node->getProcessor()), node->nodeID, JuceGraph::UpdateKind::async);
+    for (const auto& c : graph.getConnections())
+        mirror.addConnection (c, JuceGraph::UpdateKind::async);
+    const auto t = nowMs();
+    mirror.removeIllegalConnections (JuceGraph::UpdateKind::sync);
+    const double ms = nowMs() - t;
+    mirror.releaseResources();
+    return ms;
+}
+
+Figures measure (int fields, int runs, int edits, bool withJuce)
 {
     Figures fig;
-    std::vector<double> first, push, afterPush, add, remove, prepare, block, bare;
+    std::vector<double> first, push, afterPush, add, remove, prepare, block, build, juceBuild;
     for (int run = 0; run < runs; ++run)
     {
         TestMaker maker;
@@ -88,10 +107,6 @@ Figures measure (int fields, int runs, int edits)
         engine.sync();
         first.push_back (nowMs() - t);
         fig.buildsFirst = counter.builds();
-        engine.cancelPendingUpdate();
-        counter.reset();
-        vesk::test::BuildCounter::drain();
-        fig.deferred = counter.builds();
         fig.nodes = engine.graph.getNumNodes();
         fig.connections = (int) engine.graph.getConnections().size();
 
@@ -128,13 +143,18 @@ Figures measure (int fields, int runs, int edits)
             engine.sync();
             remove.push_back (nowMs() - t);
             fig.buildsRemove = counter.builds();
+
+            // A message loop running after the edits builds nothing more.
+            counter.reset();
             vesk::test::BuildCounter::drain();
+            fig.buildsLater = std::max (fig.buildsLater, counter.builds());
         }
 
-        // What JUCE alone takes to build this graph's render sequence, without any of the sync's own work.
         t = nowMs();
-        engine.graph.removeIllegalConnections (juce::AudioProcessorGraph::UpdateKind::sync);
-        bare.push_back (nowMs() - t);
+        engine.graph.rebuild();
+        build.push_back (nowMs() - t);
+        if (withJuce)
+            juceBuild.push_back (juceBuildOf (engine.graph));
 
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
@@ -161,36 +181,39 @@ Figures measure (int fields, int runs, int edits)
     fig.removeGate = median (remove);
     fig.prepareAgain = median (prepare);
     fig.block = median (block);
-    fig.bareBuild = median (bare);
+    fig.build = median (build);
+    fig.juceBuild = juceBuild.empty() ? -1.0 : median (juceBuild);
     return fig;
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    // JUCE 7 builds in about cubic time: its build of the largest rig alone takes minutes.
+    const bool juceAtLargest = ! (argc > 1 && juce::String (argv[1]) == "--quick");
     const juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("graph sync, test products, two gates per field; median milliseconds (builds = render sequences built "
-                 "at once by that step)\n");
-    std::printf ("%6s %6s %6s | %10s %6s | %10s %6s | %10s %6s | %10s %6s | %10s %6s | %8s | %10s | %9s %6s | %8s\n",
+                 "by that step)\n");
+    std::printf ("%6s %6s %6s | %10s %6s | %9s %6s | %10s %6s | %9s %6s | %9s %6s | %5s | %9s %6s | %8s || %9s | %10s\n",
                  "fields", "nodes", "wires", "first sync", "builds", "live push", "builds", "sync after", "builds", "add gate",
-                 "builds", "rm gate", "builds", "deferred", "bare build", "prepare", "builds", "block");
+                 "builds", "rm gate", "builds", "later", "prepare", "builds", "block", "one build", "JUCE build");
     bool pushNeverPending = true;
-    // JUCE 7 builds a render sequence in far more than linear time: the big rig is measured fewer times.
-    for (const auto& [fields, runs, edits] : { std::tuple { 8, 3, 20 }, std::tuple { 64, 3, 10 }, std::tuple { 256, 1, 2 } })
+    for (const auto& [fields, runs, edits] : { std::tuple { 8, 5, 20 }, std::tuple { 64, 5, 20 }, std::tuple { 256, 3, 10 },
+                                               std::tuple { 1024, 1, 5 } })
     {
-        const auto f = measure (fields, runs, edits);
+        const auto f = measure (fields, runs, edits, fields < 1024 || juceAtLargest);
         pushNeverPending = pushNeverPending && ! f.pushPending;
-        std::printf ("%6d %6d %6d | %10.3f %6d | %10.4f %6d | %10.3f %6d | %10.3f %6d | %10.3f %6d | %8d | %10.3f | %9.2f %6d | "
-                     "%8.3f\n",
+        std::printf ("%6d %6d %6d | %10.3f %6d | %9.4f %6d | %10.3f %6d | %9.3f %6d | %9.3f %6d | %5d | %9.3f %6d | %8.3f || "
+                     "%9.3f | %10.3f\n",
                      fields, f.nodes, f.connections, f.firstSync, f.buildsFirst, f.push, f.buildsPush, f.syncAfterPush,
-                     f.buildsAfterPush, f.addGate, f.buildsAdd, f.removeGate, f.buildsRemove, f.deferred, f.bareBuild,
-                     f.prepareAgain, f.buildsPrepare, f.block);
+                     f.buildsAfterPush, f.addGate, f.buildsAdd, f.removeGate, f.buildsRemove, f.buildsLater, f.prepareAgain,
+                     f.buildsPrepare, f.block, f.build, f.juceBuild);
         std::fflush (stdout);
     }
     std::printf ("a live push never scheduled a sync: %s\n", pushNeverPending ? "yes" : "NO");
-    std::printf ("bare build: one render-sequence build of the same graph by JUCE alone; prepare: preparing the "
-                 "engine again (the command line's road), with the builds it makes\n");
-    std::printf ("deferred: builds JUCE 7's own pending update makes later, once a message loop runs, after a sync "
-                 "that changed the graph\n");
+    std::printf ("later: builds made once a message loop ran after the edits; prepare: preparing the engine again (the "
+                 "command line's road)\n");
+    std::printf ("one build: the engine's render-sequence build of the rig's graph; JUCE build: JUCE 7.0.5's "
+                 "AudioProcessorGraph building the same nodes and connections (both precisions, as it does; -1 = not run)\n");
     return 0;
 }

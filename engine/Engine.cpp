@@ -1,11 +1,11 @@
 #include "Engine.h"
+#include "GraphIO.h"
 #include "Master.h"
 #include "RiverIn.h"
 #include <cmath>
 
 namespace vesk::zanjara
 {
-using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
 
 Engine::Engine (Maker& m, PortHub& h)
     : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)
@@ -18,7 +18,7 @@ Engine::Engine (Maker& m, PortHub& h)
 
     graph.setPlayHead (&clock);
     createIONodes();
-    graph.addNode (std::make_unique<Master>(), masterNode, juce::AudioProcessorGraph::UpdateKind::async);
+    graph.addNode (std::make_unique<Master>(), masterNode);
     rigTree.addListener (this);
     hub.onMessage = [this] (const juce::String& port, const juce::MidiMessage& message) { midiIn (port, message); };
     startTimer (33);
@@ -45,16 +45,15 @@ Engine::~Engine()
 
 void Engine::createIONodes()
 {
-    // The preparation or the sync that follows builds the render sequence once.
-    constexpr auto deferred = juce::AudioProcessorGraph::UpdateKind::async;
+    // The sync that follows builds the render sequence once.
     if (inputNode.uid != 0)
-        graph.removeNode (inputNode, deferred);
+        graph.removeNode (inputNode);
     if (outputNode.uid != 0)
-        graph.removeNode (outputNode, deferred);
+        graph.removeNode (outputNode);
     inputNode = NodeID (1);
     outputNode = NodeID (2);
-    graph.addNode (std::make_unique<IOProcessor> (IOProcessor::audioInputNode), inputNode, deferred);
-    graph.addNode (std::make_unique<IOProcessor> (IOProcessor::audioOutputNode), outputNode, deferred);
+    graph.addNode (std::make_unique<GraphIO> (GraphIO::Kind::input), inputNode);
+    graph.addNode (std::make_unique<GraphIO> (GraphIO::Kind::output), outputNode);
 }
 
 void Engine::prepareToPlay (double rate, int block)

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Endpoint.h"
+#include "Graph.h"
 #include "Maker.h"
 #include "PortHub.h"
 #include "Rig.h"
@@ -33,7 +34,7 @@ class Engine : public juce::AudioProcessor,
                public juce::Timer
 {
 public:
-    using NodeID = juce::AudioProcessorGraph::NodeID;
+    using NodeID = Graph::NodeID;
 
     /** The live node of one FIELD. */
     struct FieldEntry
@@ -182,7 +183,7 @@ public:
     {
         juce::File file;
         juce::String uid;                                            // empty for the whole mix
-        juce::AudioProcessorGraph::Node::Ptr node;                   // a dropped field's node lives until the take closes
+        Graph::Node::Ptr node;                                       // a dropped field's node lives until the take closes
         juce::AudioFormatWriter::ThreadedWriter* writer = nullptr;   // owned by takeWriters or masterWriter
         std::atomic<int64_t> written { 0 };                          // samples in the file (take thread)
         std::atomic<bool> failed { false };                          // the disk refused a write
@@ -272,7 +273,7 @@ public:
     juce::UndoManager undoManager { 30000, 50 };
     juce::ValueTree rigTree { rig::empty ("NEW RIG") };
     Clock clock;
-    juce::AudioProcessorGraph graph;
+    Graph graph;
     NodeID inputNode, outputNode;
     NodeID masterNode { 3 };
     std::map<juce::String, FieldEntry> fieldNodes;
@@ -320,16 +321,6 @@ public:
     std::atomic<int> programRequest { -1 };
 
 private:
-    /** What the render sequence is built from: the nodes and the connections. */
-    struct GraphShape
-    {
-        std::vector<juce::uint32> nodes;
-        std::vector<juce::AudioProcessorGraph::Connection> connections;
-        bool operator== (const GraphShape& other) const { return nodes == other.nodes && connections == other.connections; }
-    };
-    GraphShape graphShape() const;
-    GraphShape shapeBeforeSync;
-
     void dropFieldNode (const juce::String& uid, NodeID node);
     static bool isGateValue (const juce::Identifier& property);
     void pushGate (const juce::ValueTree& gate);

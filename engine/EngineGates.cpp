@@ -9,9 +9,7 @@ namespace vesk::zanjara
 {
 namespace
 {
-using Graph = juce::AudioProcessorGraph;
 using Connection = Graph::Connection;
-constexpr auto deferred = Graph::UpdateKind::async;
 constexpr int midiChannel = Graph::midiChannelIndex;
 
 juce::String pairText (int n)
@@ -173,9 +171,9 @@ void Engine::syncGates()
 
     auto removeEntry = [this] (const GateEntry& entry)
     {
-        graph.removeNode (entry.node, deferred);
+        graph.removeNode (entry.node);
         if (entry.second.uid != 0)
-            graph.removeNode (entry.second, deferred);
+            graph.removeNode (entry.second);
     };
 
     for (const auto& gate : rigTree.getChildWithName (rig::GATES))
@@ -202,19 +200,19 @@ void Engine::syncGates()
             {
                 auto water = std::make_shared<LoopWater>();
                 water->blockCount = &blockCount;
-                auto out = graph.addNode (std::make_unique<LoopOut> (water), {}, deferred);
-                auto in = out != nullptr ? graph.addNode (std::make_unique<LoopIn> (water), {}, deferred) : nullptr;
+                auto out = graph.addNode (std::make_unique<LoopOut> (water));
+                auto in = out != nullptr ? graph.addNode (std::make_unique<LoopIn> (water)) : nullptr;
                 if (out != nullptr && in != nullptr)
                     gateNodes[uid] = { out->nodeID, wantedKind, in->nodeID };
                 else if (out != nullptr)
-                    graph.removeNode (out->nodeID, deferred);
+                    graph.removeNode (out->nodeID);
             }
             else if (wantedKind == rig::kAudio)
             {
-                if (auto node = graph.addNode (std::make_unique<Compuerta>(), {}, deferred))
+                if (auto node = graph.addNode (std::make_unique<Compuerta>()))
                     gateNodes[uid] = { node->nodeID, wantedKind, {} };
             }
-            else if (auto node = graph.addNode (std::make_unique<MidiGate>(), {}, deferred))
+            else if (auto node = graph.addNode (std::make_unique<MidiGate>()))
             {
                 gateNodes[uid] = { node->nodeID, wantedKind, {} };
             }
@@ -298,14 +296,27 @@ void Engine::syncGates()
         wantedSet.insert (w.connection);
     for (const auto& c : graph.getConnections())
         if (wantedSet.count (c) == 0)
-            graph.removeConnection (c, deferred);
-    for (const auto& w : wanted)
-        if (! graph.isConnected (w.connection) && ! graph.addConnection (w.connection, deferred) && w.owner.isNotEmpty())
-            gateReasons[w.owner] = "A LOOP: THE WATER WOULD RUN BACK UPHILL";
+            graph.removeConnection (c);
 
-    // JUCE 7 has no public rebuild: a synchronous no-op edit builds the render sequence now,
-    // once, and only when this sync changed what the sequence is built from.
-    if (! (graphShape() == shapeBeforeSync))
-        graph.removeIllegalConnections (Graph::UpdateKind::sync);
+    // One pass over the graph with every new connection tells whether any circle could close;
+    // only then does each new connection search the graph for a road back to its source.
+    std::vector<Connection> fresh;
+    for (const auto& w : wanted)
+        if (! graph.isConnected (w.connection))
+            fresh.push_back (w.connection);
+    const bool mayCircle = graph.hasCircleWith (fresh);
+    for (const auto& w : wanted)
+    {
+        if (graph.isConnected (w.connection))
+            continue;
+        const auto& c = w.connection;
+        const bool closesCircle = mayCircle && graph.isAnInputTo (c.destination.nodeID, c.source.nodeID);
+        if ((closesCircle || ! graph.addConnection (c)) && w.owner.isNotEmpty())
+            gateReasons[w.owner] = "A LOOP: THE WATER WOULD RUN BACK UPHILL";
+    }
+
+    // The one build of this sync, skipped only when nothing it is built from changed.
+    if (graph.changedSinceBuild())
+        graph.rebuild();
 }
 } // namespace vesk::zanjara

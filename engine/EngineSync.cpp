@@ -10,8 +10,6 @@ namespace vesk::zanjara
 {
 namespace
 {
-constexpr auto deferred = juce::AudioProcessorGraph::UpdateKind::async;
-
 // A rig file's level feeds the node as it stands: keep it a gain the mixer could have set.
 float boundedLevel (const juce::var& value)
 {
@@ -61,21 +59,11 @@ void Engine::dropFieldNode (const juce::String& uid, NodeID node)
     }
     if (onFieldGone)
         onFieldGone (uid);
-    graph.removeNode (node, deferred);
-}
-
-Engine::GraphShape Engine::graphShape() const
-{
-    GraphShape shape;
-    for (const auto* node : graph.getNodes())
-        shape.nodes.push_back (node->nodeID.uid);
-    shape.connections = graph.getConnections();
-    return shape;
+    graph.removeNode (node);
 }
 
 void Engine::sync()
 {
-    shapeBeforeSync = graphShape();
     clock.tempo.store (Clock::clampTempo (rigTree.getProperty (rig::tempo, 120.0)));
 
     std::set<juce::String> seen;
@@ -105,7 +93,7 @@ void Engine::sync()
                 auto sink = port.isNotEmpty() ? hub.openOutput (port) : nullptr;
                 auto box = std::make_unique<HardwareNode> (rig::shortName (f[rig::product].toString()), std::move (sink),
                                                            (int) f.getProperty (rig::hwChannel, 0));
-                if (auto node = graph.addNode (std::make_unique<FieldNode> (std::move (box)), {}, deferred))
+                if (auto node = graph.addNode (std::make_unique<FieldNode> (std::move (box))))
                     fieldNodes[uid] = { node->nodeID, sig, rig::kHardware };
             }
             else if (loadReasons.find (uid) == loadReasons.end())
@@ -122,7 +110,7 @@ void Engine::sync()
                     juce::MemoryBlock block;
                     if (state.isNotEmpty() && f[rig::stateFormat].toString() == info.format && rig::decodeState (state, block))
                         product->setStateInformation (block.getData(), (int) block.getSize());
-                    if (auto node = graph.addNode (std::make_unique<FieldNode> (std::move (product)), {}, deferred))
+                    if (auto node = graph.addNode (std::make_unique<FieldNode> (std::move (product))))
                         fieldNodes[uid] = { node->nodeID, sig, info.format };
                     else
                         loadReasons[uid] = "IT WOULD NOT OPEN";
@@ -139,6 +127,7 @@ void Engine::sync()
             node->on.store ((bool) f.getProperty (rig::on, true));
             node->level.store (boundedLevel (f.getProperty (rig::level, 1.0)));
             node->takeWindow = &takeWindow;
+            node->followLatency();
         }
     }
 
@@ -178,7 +167,7 @@ void Engine::sync()
     {
         if (wantedIns.count (it->first) == 0)
         {
-            graph.removeNode (it->second, deferred);
+            graph.removeNode (it->second);
             it = riverInNodes.erase (it);
         }
         else
@@ -192,7 +181,7 @@ void Engine::sync()
             continue;
         auto river = std::make_unique<RiverIn> (key);
         river->learnTable = learnTable.data();
-        if (auto node = graph.addNode (std::move (river), {}, deferred))
+        if (auto node = graph.addNode (std::move (river)))
             riverInNodes[key] = node->nodeID;
     }
     {
@@ -215,7 +204,7 @@ void Engine::sync()
     {
         if (wantedOuts.count (it->first) == 0)
         {
-            graph.removeNode (it->second, deferred);
+            graph.removeNode (it->second);
             it = outletNodes.erase (it);
         }
         else
@@ -226,7 +215,7 @@ void Engine::sync()
     for (const auto& name : wantedOuts)
     {
         if (outletNodes.count (name) == 0)
-            if (auto node = graph.addNode (std::make_unique<Outlet> (name, clock, hub.openOutput (name)), {}, deferred))
+            if (auto node = graph.addNode (std::make_unique<Outlet> (name, clock, hub.openOutput (name))))
                 outletNodes[name] = node->nodeID;
         if (const auto it = outletNodes.find (name); it != outletNodes.end())
             if (auto* node = graph.getNodeForId (it->second))

@@ -1,4 +1,5 @@
 #include "FieldNode.h"
+#include "Plumbing.h"
 #include <cmath>
 
 namespace vesk::zanjara
@@ -24,14 +25,7 @@ juce::AudioProcessor::BusesProperties FieldNode::busesAround (juce::AudioProcess
             product.getBus (false, i)->enable (true);
     }
 
-    BusesProperties buses;
-    const int ins = product.getTotalNumInputChannels();
-    const int outs = product.getTotalNumOutputChannels();
-    if (ins > 0)
-        buses = buses.withInput ("In", juce::AudioChannelSet::discreteChannels (ins), true);
-    if (outs > 0)
-        buses = buses.withOutput ("Out", juce::AudioChannelSet::discreteChannels (outs), true);
-    return buses;
+    return Plumbing::discrete (product.getTotalNumInputChannels(), product.getTotalNumOutputChannels());
 }
 
 FieldNode::FieldNode (std::unique_ptr<juce::AudioProcessor> innerProcessor)
@@ -60,6 +54,7 @@ void FieldNode::prepareToPlay (double sampleRate, int blockSize)
     rate = sampleRate;
     inner->setRateAndBufferSizeDetails (sampleRate, blockSize);
     inner->prepareToPlay (sampleRate, blockSize);
+    followLatency();
 
     const int block = juce::jmax (0, blockSize);
     dry.setSize (juce::jmax (1, getTotalNumInputChannels()), block);

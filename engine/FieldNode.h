@@ -36,6 +36,8 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void* data, int size) override;
+    /** Reports the product's latency as the node's own, so the graph lines up the roads around it. */
+    void followLatency() { setLatencySamples (inner->getLatencySamples()); }
 
     std::atomic<bool> on { true };
     std::atomic<float> level { 1.0f };

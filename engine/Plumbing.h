@@ -17,6 +17,17 @@ public:
                                 .withOutput ("Out", juce::AudioChannelSet::stereo(), true);
     }
 
+    /** An input bus "In" and an output bus "Out" of these many channels; a bus of none is left out. */
+    static BusesProperties discrete (int ins, int outs)
+    {
+        BusesProperties buses;
+        if (ins > 0)
+            buses = buses.withInput ("In", juce::AudioChannelSet::discreteChannels (ins), true);
+        if (outs > 0)
+            buses = buses.withOutput ("Out", juce::AudioChannelSet::discreteChannels (outs), true);
+        return buses;
+    }
+
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     double getTailLengthSeconds() const override { return 0.0; }

@@ -104,7 +104,7 @@ TEST (AudioPath, ProcessBlockAllocatesNothing)
         engine.graph.addConnection (Conn { { gain->nodeID, c }, { engine.masterNode, c } });
         engine.graph.addConnection (Conn { { engine.masterNode, c }, { engine.outputNode, c } });
     }
-    engine.graph.prepareToPlay (48000.0, 512);
+    engine.graph.rebuild();
     {
         const juce::ScopedLock sl (engine.midiLock);
         engine.riverInByPort["KEYS"] = dynamic_cast<RiverIn*> (river->getProcessor());
@@ -141,6 +141,18 @@ TEST (AudioPath, ProcessBlockAllocatesNothing)
     play (2000, true);
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);   // it really played
+
+    // A new sequence taken over on the audio path, with a latency to line up (a second road from
+    // the instrument to the master) and blocks longer than prepared, which play in chunks.
+    gain->getProcessor()->setLatencySamples (32);
+    for (int c = 0; c < 2; ++c)
+        engine.graph.addConnection (Conn { { synth->nodeID, c }, { engine.masterNode, c } });
+    engine.graph.rebuild();
+    buffer.setSize (2, 1300);
+    allocations = 0;
+    play (500, true);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_GT (buffer.getMagnitude (0, 1300), 0.0f);
 
     const juce::ScopedLock sl (engine.midiLock);
     engine.riverInByPort.clear();

@@ -69,6 +69,7 @@ TEST_F (EngineFixture, OutputIsFiniteAndBounded)
     // Straight from the interface input to the output, so the graph hands the values on.
     for (int c = 0; c < 2; ++c)
         ASSERT_TRUE (engine.graph.addConnection ({ { NodeID (1), c }, { NodeID (2), c } }));
+    engine.graph.rebuild();
 
     juce::AudioBuffer<float> buffer (2, 512);
     buffer.clear();

@@ -375,7 +375,6 @@ TEST_F (GraphSync, OneRenderSequenceBuildPerSyncThatChangesTheGraph)
 {
     prepare();
     BuildCounter counter (engine.graph);
-    ASSERT_GT (counter.perBuild, 0);
 
     for (int i = 0; i < 6; ++i)
     {
@@ -396,12 +395,43 @@ TEST_F (GraphSync, OneRenderSequenceBuildPerSyncThatChangesTheGraph)
     engine.sync();
     EXPECT_EQ (counter.builds(), 1) << "every gate removed";
 
-    // JUCE 7's own pending update (left by the deferred edits) builds once more when a message loop runs;
-    // the engine's pending sync (the rig listener heard the edits above) is not this sync's.
+    // With a message loop running nothing builds again; the engine's pending sync (the rig listener
+    // heard the edits above) is not this sync's.
     engine.cancelPendingUpdate();
     counter.reset();
     BuildCounter::drain();
-    EXPECT_LE (counter.builds(), 1);
+    EXPECT_EQ (counter.builds(), 0);
+}
+
+// A product that reports a new latency needs a new sequence, and its road is lined up with the others.
+TEST_F (GraphSync, AProductsNewLatencyBuildsOnceAndLinesUpTheOtherRoads)
+{
+    prepare();
+    const auto late = addField ("VESK GAIN", rig::kEffect), dry = addField ("VESK GAIN", rig::kEffect);
+    for (const auto& uid : { late, dry })
+    {
+        addGate (rig::kAudio, "in:1", "field:" + uid);
+        addGate (rig::kAudio, "field:" + uid, rig::kMain);
+    }
+    engine.sync();
+    BuildCounter counter (engine.graph);
+
+    product (late)->setLatencySamples (64);
+    engine.sync();
+    EXPECT_EQ (counter.builds(), 1) << "only a latency changed";
+    counter.reset();
+    engine.sync();
+    EXPECT_EQ (counter.builds(), 0);
+
+    // The stand-in reports latency without having any: the dry road comes 64 samples after it.
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    juce::MidiBuffer midi;
+    engine.processBlock (buffer, midi);
+    EXPECT_GT (buffer.getSample (0, 0), 0.1f);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 64), buffer.getSample (0, 0));
+    EXPECT_EQ (buffer.getMagnitude (0, 1, 63), 0.0f);
 }
 
 TEST_F (GraphSync, AnEmptySyncChangesNoConnectionAndMakesNothing)

@@ -200,12 +200,14 @@ TEST (RigListenerPush, EveryOtherChangeSchedulesASync)
 TEST_F (RigListener, ManyChangesBeforeTheLoopRunsLeadToOneSync)
 {
     const int listens = hub.listens, makes = maker.makes;
+    counter->reset();
     engine.field (bell).setProperty (rig::product, "VESK DRONE", nullptr);
     engine.field (gain).setProperty (rig::product, "VESK KEEPER", nullptr);
     gate (audio).setProperty (rig::dst, "field:" + bell, nullptr);
     EXPECT_EQ (node (bell)->getName(), "VESK BELL") << "nothing changes before the loop runs";
     BuildCounter::drain();
     EXPECT_EQ (hub.listens - listens, 1);
+    EXPECT_EQ (counter->builds(), 1) << "one build, however long the loop runs";
     EXPECT_EQ (maker.makes - makes, 2);
     EXPECT_EQ (node (bell)->getName(), "VESK DRONE");
     EXPECT_EQ (node (gain)->getName(), "VESK KEEPER");
