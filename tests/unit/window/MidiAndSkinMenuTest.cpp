@@ -1,3 +1,4 @@
+#include "../host/CatalogHome.h"
 #include "support/Gui.h"
 #include "support/ReadyEngine.h"
 #include "window/Reveal.h"
@@ -9,14 +10,20 @@ using namespace vesk::zanjara;
 
 namespace
 {
-struct Menus : ::testing::Test
+// A HOME of the test's own: the controller file lands in its Music folder.
+struct Menus : test::CatalogHome
 {
-    void SetUp() override { opener() = [this] (const juce::StringArray& a) { opened.add (a[1]); return true; }; }
+    void SetUp() override
+    {
+        CatalogHome::SetUp();
+        opener() = [this] (const juce::StringArray& a) { opened.add (a[1]); return true; };
+    }
     void TearDown() override
     {
         opener() = nullptr;
         currentSkin() = ZANJARA;
         folder.deleteRecursively();
+        CatalogHome::TearDown();
     }
 
     /** The items of a menu and its submenus as "id text" lines; a disabled one ends in " -", a ticked one in " *". */

@@ -1,3 +1,4 @@
+#include "../host/CatalogHome.h"
 #include "host/app/ExportHook.h"
 #include "support/FakeLive.h"
 #include "support/Gui.h"
@@ -42,20 +43,20 @@ const Item* find (const std::vector<Item>& items, int id)
     return nullptr;
 }
 
-struct RigFiles : ::testing::Test
+// A HOME of the test's own: the Music folder's rigs, takes and exports are the test's alone.
+struct RigFiles : test::CatalogHome
 {
     void SetUp() override
     {
-        // The tests' HOME is private: its Music folder is ours.
-        MainComponent::rigsFolder().getParentDirectory().deleteRecursively();
+        CatalogHome::SetUp();
         opener() = [this] (const juce::StringArray& args) { opened.add (args.joinIntoString ("\n")); return true; };
     }
 
     void TearDown() override
     {
         main.reset();
-        MainComponent::rigsFolder().getParentDirectory().deleteRecursively();
         opener() = nullptr;
+        CatalogHome::TearDown();
     }
 
     std::unique_ptr<MainComponent> build (MainComponent::Hooks hooks = {})
