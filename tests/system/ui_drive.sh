@@ -4,6 +4,7 @@
 # Usage: ui_drive.sh <vesk-host> <home> <out prefix> ACTION...
 #   tab N | popup KEY (ctrl-click) | rpopup KEY (right button) | click KEY | wheel KEY (one step up)
 #   | key KEYS | wait SECONDS | shot FILE
+#   drag KEY DY (press on the key, move DY pixels down in steps, release)
 #   KEY is one of thanks rig tempo play rec skin midi undo save
 set -u
 exe=$1 home=$2 out=$3
@@ -40,6 +41,9 @@ while [ $# -gt 0 ]; do
     key) xdotool key "$2"; sleep 0.4; shift 2;;
     wheel) move $(centre "$2"); xdotool click 4; sleep 0.4; shift 2;;
     wait) sleep "$2"; shift 2;;
+    drag) read -r x y <<<"$(centre "$2")"; move "$x" "$y"; xdotool mousedown 1; sleep 0.1
+          for f in 1 2 3 4 5 6 7 8; do xdotool mousemove "$x" $((y + $3 * f / 8)); sleep 0.05; done
+          xdotool mouseup 1; sleep 0.4; shift 3;;
     shot) sleep 0.5; import -window root "$2" || echo "no screenshot $2"; shift 2;;
     *) echo "unknown action $1"; kill -KILL "$pid"; exit 1;;
   esac
