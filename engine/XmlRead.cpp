@@ -45,8 +45,15 @@ juce::String toText (const char* text)
 {
     const auto* s = reinterpret_cast<const unsigned char*> (text);
     size_t at = 0;
-    for (size_t n; s[at] != 0 && (n = validSequence (s + at)) > 0;)
+    for (;;)
+    {
+        while (s[at] != 0 && s[at] < 0x80)   // the common case, in a tight loop
+            ++at;
+        const auto n = s[at] != 0 ? validSequence (s + at) : 0;
+        if (n == 0)
+            break;
         at += n;
+    }
     if (s[at] == 0)
         return juce::String::fromUTF8 (text, (int) at);
 
