@@ -16,13 +16,8 @@ bool readable (const juce::File& file)
 {
     if (file.getSize() > kMostSettingsBytes)
         return false;
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        return false;
-    const auto* chars = static_cast<const char*> (data.getData());
-    if (! juce::CharPointer_UTF8::isValidString (chars, (int) data.getSize()))
-        return false;
-    return rig::safeXml (juce::String::fromUTF8 (chars, (int) data.getSize()));
+    // The text as JUCE's PropertiesFile will read it.
+    return rig::safeXml (file.loadFileAsString());
 }
 } // namespace
 

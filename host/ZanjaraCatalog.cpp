@@ -1,4 +1,5 @@
 #include "host/ZanjaraCatalog.h"
+#include "engine/SafeFile.h"
 #include "engine/XmlRead.h"
 #include "host/ScanChild.h"
 #include <map>
@@ -109,7 +110,7 @@ void Catalog::writeCache() const
     settingsFolder().createDirectory();
 
     if (auto xml = knownList.createXml())
-        xml->writeTo (cacheFile());
+        writeReplacingStream (cacheFile(), [&xml] (juce::OutputStream& out) { xml->writeTo (out); });
 }
 
 void Catalog::scan (bool force)
