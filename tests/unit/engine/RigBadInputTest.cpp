@@ -202,6 +202,8 @@ TEST_F (RigBadInput, PlainXmlFormsStillOpen)
 
     EXPECT_TRUE (rig::safeXml (nested (rig::kMaxDepth)));
     EXPECT_FALSE (rig::safeXml (nested (rig::kMaxDepth + 1)));
+    EXPECT_NE (rig::readXml (nested (rig::kMaxDepth)), nullptr);
+    EXPECT_EQ (rig::readXml (nested (rig::kMaxDepth + 1)), nullptr);
 }
 
 TEST_F (RigBadInput, HostStateIsCheckedLikeAFile)
