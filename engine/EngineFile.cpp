@@ -1,4 +1,6 @@
 #include "Engine.h"
+#include "SafeFile.h"
+#include "XmlRead.h"
 
 namespace vesk::zanjara
 {
@@ -6,30 +8,9 @@ namespace
 {
 const juce::String kNotARig { "NOT A RIG FILE" };
 
-// The rig file as text, or nothing when it can't be read or is larger than any rig.
-juce::String readRigText (const juce::File& file, bool& ok)
+// Outside XML made into a tree only when JUCE's tree builder can take it.
+std::unique_ptr<juce::XmlElement> forTree (std::unique_ptr<juce::XmlElement> xml)
 {
-    ok = false;
-    if (! file.existsAsFile())
-        return {};
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {};
-    // Read one byte past the limit rather than trusting the size: the file may still grow.
-    juce::MemoryOutputStream data;
-    data.writeFromInputStream (in, rig::kMaxFileBytes + 1);
-    if ((juce::int64) data.getDataSize() > rig::kMaxFileBytes)
-        return {};
-    ok = true;
-    return data.toString();
-}
-
-// Parsed only when the text and the element are safe for JUCE's parser and tree builder.
-std::unique_ptr<juce::XmlElement> parseRigText (const juce::String& text)
-{
-    if (! rig::safeXml (text))
-        return {};
-    auto xml = juce::XmlDocument (text).getDocumentElement();
     if (xml == nullptr || ! rig::safeForTree (*xml))
         return {};
     return xml;
@@ -43,12 +24,12 @@ bool Engine::saveRig (const juce::File& file)
         return false;
 
     const auto xml = rigTree.createXml();
-    // The write replaces the target through a temporary file, which would remove an empty folder.
-    if (xml == nullptr || file.isDirectory())
+    // A folder, a device or a pipe of that name is never replaced by a rig.
+    if (xml == nullptr || ! isReplaceable (file))
         return false;
 
     file.getParentDirectory().createDirectory();
-    if (! xml->writeTo (file))
+    if (! writeReplacingStream (file, [&xml] (juce::OutputStream& out) { xml->writeTo (out); }))
         return false;
 
     currentFile = file;
@@ -57,9 +38,7 @@ bool Engine::saveRig (const juce::File& file)
 
 bool Engine::loadRig (const juce::File& file, juce::String& error)
 {
-    bool read = false;
-    const auto text = readRigText (file, read);
-    const auto xml = read ? parseRigText (text) : nullptr;
+    const auto xml = forTree (rig::readXmlFile (file, rig::kMaxFileBytes));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rig::RIG.toString()))
     {
         error = kNotARig;
@@ -85,20 +64,15 @@ void Engine::setStateInformation (const void* data, int size)
     if (data == nullptr || size <= 8)
         return;
 
-    // The same text getXmlFromBinary would read (a magic number, a length, UTF-8), checked first:
-    // host state is outside input like a rig file.
+    // The same text getXmlFromBinary would read (a magic number, a length, UTF-8), read by the
+    // guarded parser: host state is outside input like a rig file.
+    if (juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return;
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (length <= 0)
         return;
-    const auto* chars = static_cast<const char*> (data) + 8;
-    const int bytes = juce::jmin (size - 8, length);
-    if (! juce::CharPointer_UTF8::isValidString (chars, bytes))
-        return;
-    if (! rig::safeXml (juce::String::fromUTF8 (chars, bytes)))
-        return;
-
-    const auto xml = getXmlFromBinary (data, size);
-    if (xml == nullptr || ! rig::safeForTree (*xml))
+    const auto xml = forTree (rig::readXml (static_cast<const char*> (data) + 8, (size_t) juce::jmin (size - 8, length)));
+    if (xml == nullptr)
         return;
 
     loadRigTree (juce::ValueTree::fromXml (*xml), "OPENED");

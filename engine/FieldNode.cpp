@@ -68,6 +68,7 @@ void FieldNode::prepareToPlay (double sampleRate, int blockSize)
     linePos = 0;
     lineDelay = linePrevDelay = juce::jlimit (0, juce::jmax (0, line.getNumSamples() - block - 1), delaySamples.load());
     fadeLeft = 0;
+    lineHeard = false;
     fadeLength = juce::jmax (1, (int) std::floor (0.02 * sampleRate));
 
     const bool isOn = on.load();
@@ -229,6 +230,11 @@ void FieldNode::applyLineUp (juce::AudioBuffer<float>& buffer, int outs, int n) 
 
     const int wanted = juce::jlimit (0, length - n - 1, delaySamples.load (std::memory_order_relaxed));
     int fadeStart = fadeLeft;
+    // A delay set before the first block after a prepare (a field made into a rig with a
+    // lookahead) is no change anyone heard: a crossfade would bring the undelayed sound in.
+    if (! lineHeard)
+        lineDelay = linePrevDelay = wanted;
+    lineHeard = true;
     if (wanted != lineDelay)
     {
         linePrevDelay = lineDelay;

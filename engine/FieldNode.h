@@ -58,6 +58,7 @@ public:
     int lineDelay = 0;
     int linePrevDelay = 0;
     int fadeLeft = 0;
+    bool lineHeard = false;   // a block has gone through the line since the last prepare
     int fadeLength = 960;
     bool asleep = false;
     double rate = 44100.0;

@@ -205,9 +205,19 @@ private:
         }
     }
 
+    // In a quoted value JUCE appends each entity's character to the string read so far and
+    // reallocates it exactly: the copies grow with the square of the entities in one value.
+    // (Text between elements goes through a stream and grows linearly.)
+    bool entityCopies (juce::String::CharPointerType start)
+    {
+        copies += (juce::int64) (p.getAddress() - start.getAddress()) + 1;
+        return copies <= kMaxEntityCopies;
+    }
+
     bool readQuoted()
     {
         const auto quote = p.getAndAdvance();
+        const auto start = p;
         for (;;)
         {
             const auto c = *p;
@@ -220,7 +230,7 @@ private:
             }
             if (c == '&')
             {
-                if (! readEntity())
+                if (! entityCopies (start) || ! readEntity())
                     return false;
             }
             else
@@ -292,6 +302,7 @@ private:
     }
 
     juce::String::CharPointerType p;
+    juce::int64 copies = 0;
 };
 } // namespace
 

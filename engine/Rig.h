@@ -2,6 +2,7 @@
 
 #include "RigNames.h"
 #include <juce_core/juce_core.h>
+#include <limits>
 
 namespace vesk::zanjara::rig
 {
@@ -22,19 +23,26 @@ juce::String shortName (const juce::String& productName);
     allocate whatever count the text states, gigabytes included. */
 bool decodeState (const juce::String& stateText, juce::MemoryBlock& out);
 
-/** Largest rig file that is read at all. */
-inline constexpr juce::int64 kMaxFileBytes = 64 * 1024 * 1024;
+/** Largest rig file that is read at all: as large as JUCE's strings and blocks, which count in
+    int, can hold, so that every rig a save produces (product states of hundreds of MB) opens. */
+inline constexpr juce::int64 kMaxFileBytes = std::numeric_limits<int>::max();
 
 /** Deepest element nesting and most attributes on one element that a rig text may have;
     a real rig nests four deep and carries about twenty properties a node. */
 inline constexpr int kMaxDepth = 64;
 inline constexpr int kMaxAttributes = 256;
 
-/** True when JUCE's XML parser can take the text safely: it recurses once per nesting level
-    and expands DTD entities, so a hostile file could exhaust the stack. The check follows the
-    parser's own reading of the text and accepts only plain XML (no DTD, CDATA or unknown
-    entities) nested at most kMaxDepth deep; a text it accepts the parser reads the same way. */
+/** True when JUCE's own XML parser can take the text safely, for files that JUCE itself reads
+    (the settings): it recurses once per nesting level, expands DTD entities and copies a string
+    once per entity in it. The check follows the parser's own reading of the text and accepts only
+    plain XML (no DTD, CDATA or unknown entities) nested at most kMaxDepth deep, whose entities
+    cost the parser at most kMaxEntityCopies characters copied; a text it accepts the parser reads
+    the same way. Outside input that the program parses itself goes through readXml instead. */
 bool safeXml (const juce::String& text);
+
+/** Characters JUCE's parser may copy for entities in one text safeXml accepts: well over what
+    the program's own settings need, well under a second of copying. */
+inline constexpr juce::int64 kMaxEntityCopies = 32 * 1024 * 1024;
 
 /** True when juce::ValueTree::fromXml can take the element safely: it decodes every attribute
     named "base64:..." as a binary block of the byte count the text states, so each of those

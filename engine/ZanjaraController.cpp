@@ -352,7 +352,8 @@ juce::MemoryBlock Engine::launchControlXL3Mode() const
     auto encode = [] (const juce::String& text, size_t maxBytes)
     {
         std::vector<juce::uint8> out;
-        for (auto p = text.toUpperCase().getCharPointer(); ! p.isEmpty() && out.size() < maxBytes;)
+        const auto upper = text.toUpperCase();   // kept alive: the pointer walks its characters
+        for (auto p = upper.getCharPointer(); ! p.isEmpty() && out.size() < maxBytes;)
         {
             const auto c = p.getAndAdvance();
             out.push_back ((juce::uint8) (c >= 0x20 && c <= 0x7D ? c : 0x20));

@@ -1,4 +1,5 @@
 #include "ExportWork.h"
+#include "engine/XmlRead.h"
 #include <cmath>
 #include <cstdlib>
 
@@ -109,8 +110,7 @@ juce::String readBlankSet (const juce::File& file, BlankSet& out)
     if (text.writeFromInputStream (gzip, kMostBlankSetBytes + 1) > kMostBlankSetBytes)
         return unreadable;
 
-    juce::XmlDocument parser (text.toUTF8());
-    out.document = parser.getDocumentElement();
+    out.document = rig::readXml (text.getData(), text.getDataSize());
     out.liveSet = child (out.document.get(), "LiveSet");
     out.tracks = child (out.liveSet, "Tracks");
     if (out.tracks == nullptr)

@@ -1,4 +1,5 @@
 #include "ExportWork.h"
+#include "engine/XmlRead.h"
 #include "Plist.h"
 #include <cstring>
 #include <limits>
@@ -125,11 +126,7 @@ juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& stored)
     const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (stored.getData()) + 4);
     if (length <= 0)
         return {};
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (stored.getData()) + 8,
-                                              juce::jmin ((int) juce::jmin (size - 8, (size_t) std::numeric_limits<int>::max()), length));
-    if (! rig::safeXml (text))
-        return {};
-    const auto xml = juce::parseXML (text);
+    const auto xml = rig::readXml (static_cast<const char*> (stored.getData()) + 8, juce::jmin (size - 8, (size_t) length));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("VST3PluginState"))
         return {};
     auto* component = child (xml.get(), "IComponent");

@@ -1,4 +1,5 @@
 #include "host/ScanChild.h"
+#include "engine/XmlRead.h"
 #include <iostream>
 
 #if JUCE_LINUX || JUCE_MAC
@@ -12,6 +13,8 @@ namespace
 // The child's report: one PLUGIN element per type found. It is written only once the
 // plug-in has been described, so a child that dies while loading leaves no report.
 constexpr const char* kReport = "VESKSCAN";
+// A report describes one plug-in file (a shell may hold many products): never near this.
+constexpr juce::int64 kMostReportBytes = 64 * 1024 * 1024;
 
 class ChildScanner : public juce::KnownPluginList::CustomScanner
 {
@@ -41,7 +44,7 @@ public:
         }
 
         // ChildProcess reads a death by signal as exit code 0, so the report is the only proof.
-        const auto xml = juce::parseXML (report.getFile());
+        const auto xml = rig::readXmlFile (report.getFile(), kMostReportBytes);
 
         if (xml == nullptr || ! xml->hasTagName (kReport))
             return false;

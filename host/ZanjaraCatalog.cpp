@@ -1,4 +1,6 @@
 #include "host/ZanjaraCatalog.h"
+#include "engine/SafeFile.h"
+#include "engine/XmlRead.h"
 #include "host/ScanChild.h"
 #include <map>
 #include <string>
@@ -12,6 +14,9 @@ const juce::String kVst3 ("VST3");
 const juce::String kInstrument ("INSTRUMENT");
 const juce::String kEffect ("EFFECT");
 const juce::String kMidiTool ("MIDI");
+
+// Far more than the descriptions of every plug-in a computer holds.
+constexpr juce::int64 kMostCacheBytes = 256 * 1024 * 1024;
 
 juce::File cacheFile()
 {
@@ -30,7 +35,8 @@ Catalog::Catalog (ScanChild scanChild)
     auto child = scanChild.executable == juce::File() ? defaultScanExecutable() : scanChild.executable;
     knownList.setCustomScanner (makeChildScanner (child, scanChild.timeoutMs));
 
-    if (auto xml = juce::XmlDocument (cacheFile()).getDocumentElement())
+    // A cache that cannot be read leaves the list empty: the owner then scans again.
+    if (auto xml = rig::readXmlFile (cacheFile(), kMostCacheBytes))
         knownList.recreateFromXml (*xml);
 
     bool gone = false;
@@ -104,7 +110,7 @@ void Catalog::writeCache() const
     settingsFolder().createDirectory();
 
     if (auto xml = knownList.createXml())
-        xml->writeTo (cacheFile());
+        writeReplacingStream (cacheFile(), [&xml] (juce::OutputStream& out) { xml->writeTo (out); });
 }
 
 void Catalog::scan (bool force)

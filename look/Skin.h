@@ -4,8 +4,9 @@
 
 namespace vesk::zanjara
 {
-/** The look in use; stored by the window as the integer settings key "skin". */
-enum Skin
+/** The look in use; stored by the window as the integer settings key "skin". Any int is a
+    value of it (a stored setting may hold any), so the type is fixed to int. */
+enum Skin : int
 {
     VESK = 0,
     ZANJARA = 1

@@ -1,6 +1,9 @@
 #include "ZanjaraApplication.h"
 #include "ExportHook.h"
+#include "engine/SafeFile.h"
+#include "engine/XmlRead.h"
 #include "host/Fit.h"
+#include "host/Settings.h"
 #include "host/WindowCheck.h"
 #include "window/UiCheck.h"
 #include "engine/ZanjaraFactory.h"
@@ -107,9 +110,7 @@ juce::File ZanjaraApplication::lastRigFile()
 
 juce::File ZanjaraApplication::keepUnreadable (const juce::File& autosave)
 {
-    const auto kept = autosave.getParentDirectory().getNonexistentChildFile (
-        autosave.getFileNameWithoutExtension() + " unreadable", autosave.getFileExtension(), true);
-    return autosave.moveFileTo (kept) ? kept : juce::File();
+    return setAsideUnreadable (autosave);
 }
 
 bool ZanjaraApplication::takeInstanceLock (const juce::String& commandLine)
@@ -165,7 +166,7 @@ void ZanjaraApplication::initialise (const juce::String& commandLine)
     options.processLock = nullptr;
     // JUCE would put these options under ~/Quarnwick on Linux: the file is named here so that it
     // lies beside "plugins.xml" and the autosave on every system.
-    settings = std::make_unique<juce::PropertiesFile> (settingsFile(), options);
+    settings = openSettings (settingsFile(), options);
 
     catalog = std::make_unique<Catalog>();
     if (catalog->products().empty())
@@ -182,7 +183,7 @@ void ZanjaraApplication::initialise (const juce::String& commandLine)
     engine->currentFile = juce::File::isAbsolutePath (rigFile) ? juce::File (rigFile) : juce::File();
     engine->undoManager.clearUndoHistory();
 
-    const auto audioState = juce::parseXML (settings->getValue ("audio"));
+    const auto audioState = rig::readXml (settings->getValue ("audio"));
     deviceManager.initialise (2, 2, audioState.get(), true, {}, nullptr);
 
     if (AudioCheck::setting().isNotEmpty())
@@ -292,7 +293,8 @@ void ZanjaraApplication::shutdown()
         settings->setValue ("audio", state->toString());
 
     const auto remembered = engine->currentFile;
-    engine->saveRig (lastRigFile());
+    if (! engine->saveRig (lastRigFile()))
+        std::fputs (("vesk-host: the rig could not be autosaved to " + lastRigFile().getFullPathName().quoted() + "\n").toRawUTF8(), stderr);
     settings->setValue ("rigFile", remembered == juce::File() ? juce::String() : remembered.getFullPathName());
     settings->saveIfNeeded();
 

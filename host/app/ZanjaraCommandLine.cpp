@@ -2,6 +2,7 @@
 #include "engine/NoPorts.h"
 #include "host/ZanjaraCatalog.h"
 #include "engine/Engine.h"
+#include "engine/SafeFile.h"
 #include "engine/ZanjaraFactory.h"
 #include "export/ZanjaraExport.h"
 #include <cmath>
@@ -56,6 +57,14 @@ int render (Catalog& catalog, const juce::StringArray& tokens, int i)
         std::cerr << "a render is at most " << number (kLongestRenderSeconds) << " s long: " << tokens[i + 2] << " is too long\n";
         return 1;
     }
+    // Refused before the render, which may take long: a folder, a device or a pipe is never
+    // replaced, nor the rig file itself.
+    if (! isReplaceable (output) || isSameFile (output, engine.currentFile))
+    {
+        std::cerr << "could not write " << output.getFullPathName()
+                  << (isReplaceable (output) ? ": it is the rig being rendered\n" : ": it is not a file\n");
+        return 1;
+    }
     engine.prepareFor (48000.0);
 
     for (const auto& f : engine.rigTree.getChildWithName (rig::FIELDS))
@@ -74,7 +83,8 @@ int render (Catalog& catalog, const juce::StringArray& tokens, int i)
 
     engine.clock.playRequest.store (1);
     constexpr int block = 512;
-    const auto total = (juce::int64) (seconds * 48000.0);
+    // Negative seconds of any size (-inf included) render nothing, like zero.
+    const auto total = seconds > 0.0 ? (juce::int64) (seconds * 48000.0) : (juce::int64) 0;
     juce::AudioBuffer<float> out (2, (int) juce::jmax ((juce::int64) 0, total) + block);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -91,22 +101,22 @@ int render (Catalog& catalog, const juce::StringArray& tokens, int i)
             position += block;
         } while (position < total);
 
-    // A folder of that name is the user's, not an old render: never delete it.
-    std::unique_ptr<juce::OutputStream> stream;
-    if (! output.isDirectory())
+    // Written beside the output and moved over it only when complete: a failed write (a full
+    // disk, a read-only folder) leaves an earlier render as it was.
+    const auto dataBytes = (juce::int64) position * 2 * 3;
+    const bool written = writeReplacing (output, [&] (const juce::File& temporary)
     {
-        output.deleteFile();
-        stream = output.createOutputStream();
-    }
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (stream != nullptr)
-    {
-        writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
-        if (writer != nullptr)
-            stream.release();   // the writer owns it now
-    }
-    const bool written = writer != nullptr && writer->writeFromAudioSampleBuffer (out, 0, (int) position) && writer->flush();
-    writer.reset();
+        auto stream = temporary.createOutputStream();
+        if (stream == nullptr)
+            return false;
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();   // the writer owns it now
+        const bool ok = writer->writeFromAudioSampleBuffer (out, 0, (int) position) && writer->flush();
+        writer.reset();     // writes the header
+        return ok && temporary.getSize() >= dataBytes;
+    });
     if (! written)
     {
         std::cerr << "could not write " << output.getFullPathName() << "\n";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Window runs without an audio device: the start-up's first rig, the autosave and the remembered
-# rig file at shutdown (SIGINT and SIGTERM alike), an unreadable autosave kept aside, and a
-# second window launch refused while the first runs.
+# rig file at shutdown (SIGINT and SIGTERM alike), an unreadable autosave kept aside, a second
+# window launch refused while the first runs, and settings and a cache that are not safe to read.
 # Usage: window_run.sh <vesk-host> <built vst3 folder>
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
@@ -65,4 +65,23 @@ start_host "$bare" bare
 wait_window bare
 stop_host TERM bare
 grep -q '<RIG name="NEW RIG"' "$(settings_dir "$bare")/last.zanjara" || fail "no NEW RIG without products"
+# 6. Files JUCE's parser would crash or hang on: a settings value of 1.9 MB of entities, a product
+#    cache nested 200,000 deep; and an autosave that is a folder. The window still comes up with
+#    default settings (the bad file kept aside), the cache is rescanned, the failed autosave is said.
+hostile=$(make_home hostile with-products)
+hdir=$(settings_dir "$hostile")
+mkdir -p "$hdir/last.zanjara"
+{ printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES><VALUE name="audio" val="'
+  yes '&amp;' | head -n 380000 | tr -d '\n'; printf '"/></PROPERTIES>\n'; } >"$hdir/settings.xml"
+{ yes '<a>' | head -n 200000 | tr -d '\n'; } >"$hdir/plugins.xml"
+start_host "$hostile" hostile
+wait_window hostile
+stop_host TERM hostile
+[ "$host_code" -eq 0 ] || fail "exit code $host_code with hostile files"
+grep -q 'settings could not be read' "$work/hostile.err" || fail "the unreadable settings were not said"
+[ -s "$hdir/settings unreadable.xml" ] || fail "the unreadable settings were not kept"
+grep -q '<PROPERTIES>' "$hdir/settings.xml" || fail "no new settings"
+grep -q 'VESK TORVEL' "$hdir/plugins.xml" || fail "the product cache was not rescanned"
+grep -q 'could not be autosaved' "$work/hostile.err" || fail "the failed autosave was not said"
+[ -d "$hdir/last.zanjara" ] || fail "the folder in the autosave's place was replaced"
 echo "PASS"

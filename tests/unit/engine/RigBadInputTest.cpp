@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 #include "engine/Rig.h"
+#include "engine/XmlRead.h"
 #include "support/TestDoubles.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -91,15 +92,7 @@ TEST_F (RigBadInput, MalformedFilesAreRefusedAndChangeNothing)
         { "binary attribute with a negative count", "<RIG><FIELDS base64:x=\"-1.AAAA\"/></RIG>" },
         { "entity laughs", "<?xml version=\"1.0\"?><!DOCTYPE RIG [<!ENTITY a \"ha\"><!ENTITY b \"&a;&a;&a;&a;\">]><RIG name=\"&b;\"/>" },
         { "self-referring entity", "<!DOCTYPE RIG [<!ENTITY a \"&a;\">]><RIG name=\"&a;\"/>" },
-        { "external entity", "<!DOCTYPE RIG SYSTEM \"/etc/passwd\"><RIG name=\"&x;\"/>" },
-        { "unknown entity", "<RIG name=\"&nope;\"/>" },
-        { "entity reaching past its quote", "<RIG name=\"&x\"><N a=\";\"/></RIG>" },
-        { "character reference out of range", "<RIG name=\"&#x110000;\"/>" },
-        { "character reference zero", "<RIG name=\"&#0;\"/>" },
-        { "character reference too long", "<RIG name=\"&#0000000000065;\"/>" },
-        { "cdata", "<RIG><![CDATA[ <N> ]]></RIG>" },
         { "unterminated comment", "<RIG><!-- </RIG>" },
-        { "instruction inside an element", "<RIG><?x?>text</RIG>" },   // JUCE's parser never returns
         { "instruction inside a tag", "<RIG <?x?> name=\"A\"/>" },
         { "unterminated instruction", "<?xml version=\"1.0\" <RIG/>" },
         { "close tag without end", "<RIG></RIG" },
@@ -118,13 +111,42 @@ TEST_F (RigBadInput, FilesAboveTheSizeLimitAreRefused)
     // Valid XML, only too large: the limit alone refuses it.
     juce::MemoryBlock big;
     big.append ("<RIG/>", 6);
-    big.setSize ((size_t) rig::kMaxFileBytes + 1, true);
+    big.setSize (4097, true);
     std::memset (static_cast<char*> (big.getData()) + 6, ' ', big.getSize() - 6);
-    expectRefused (writeBytes ("big.zanjara", big.getData(), big.getSize()), "above the limit");
+    const auto file = writeBytes ("big.zanjara", big.getData(), big.getSize());
+    EXPECT_EQ (rig::readXmlFile (file, 4096), nullptr);
+    EXPECT_NE (rig::readXmlFile (file, 4097), nullptr);
+}
 
-    big.setSize ((size_t) rig::kMaxFileBytes);
-    juce::String error;
-    EXPECT_TRUE (engine.loadRig (writeBytes ("limit.zanjara", big.getData(), big.getSize()), error));
+TEST_F (RigBadInput, OtherToolsFormsAndOddTextOpenAndSaveToAFileThatOpensAgain)
+{
+    const juce::String replaced = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    const struct { const char* what; std::string text; juce::String name; } cases[] = {
+        { "doctype without declarations", "<?xml version=\"1.0\"?><!DOCTYPE RIG><RIG name=\"D\"/>", "D" },
+        { "doctype naming an outside file, never read", "<!DOCTYPE RIG SYSTEM \"/etc/passwd\"><RIG name=\"&x;\"/>", "&x;" },
+        { "cdata text", "<RIG name=\"C\"><FIELDS><![CDATA[ <N> & ]]></FIELDS></RIG>", "C" },
+        { "instruction inside an element", "<RIG name=\"I\"><?x?>text</RIG>", "I" },
+        { "unknown entity kept as text", "<RIG name=\"&nope;\"/>", "&nope;" },
+        { "entity without its end", "<RIG name=\"&x\"><N a=\";\"/></RIG>", "&x" },
+        { "long character reference", "<RIG name=\"&#0000000000065;\"/>", "A" },
+        { "surrogate bytes", "<RIG name=\"\xed\xa0\x80\"/>", replaced },
+        { "surrogate reference (an older save)", "<RIG name=\"a&#55296;b\"/>", "a" + replaced + "b" },
+        { "reference past the last code point", "<RIG name=\"&#x110000;\"/>", replaced },
+        { "stray bytes", "<RIG name=\"x\xff\xc0y\"/>", "x" + replaced + replaced + "y" },
+        { "entities by the hundred thousand", "<RIG name=\"" + [] { std::string s; for (int i = 0; i < 320000; ++i) s += "&amp;"; return s; }() + "\"/>",
+          juce::String::repeatedString ("&", 320000) },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        ASSERT_TRUE (engine.loadRig (writeBytes ("other.zanjara", c.text.data(), c.text.size()), error)) << c.what;
+        EXPECT_EQ (engine.rigTree[rig::name].toString(), c.name) << c.what;
+
+        const auto saved = folder.getFile().getChildFile ("saved.zanjara");
+        ASSERT_TRUE (engine.saveRig (saved)) << c.what;
+        ASSERT_TRUE (engine.loadRig (saved, error)) << c.what;
+        EXPECT_EQ (engine.rigTree[rig::name].toString(), c.name) << c.what;
+    }
 }
 
 TEST_F (RigBadInput, OddValuesLoadAndReachTheAudioThreadBounded)
@@ -180,6 +202,8 @@ TEST_F (RigBadInput, PlainXmlFormsStillOpen)
 
     EXPECT_TRUE (rig::safeXml (nested (rig::kMaxDepth)));
     EXPECT_FALSE (rig::safeXml (nested (rig::kMaxDepth + 1)));
+    EXPECT_NE (rig::readXml (nested (rig::kMaxDepth)), nullptr);
+    EXPECT_EQ (rig::readXml (nested (rig::kMaxDepth + 1)), nullptr);
 }
 
 TEST_F (RigBadInput, HostStateIsCheckedLikeAFile)

@@ -241,3 +241,47 @@ TEST (RigChildFile, OutsideNamesStayInsideTheFolder)
     }
     EXPECT_EQ (vesk::zanjara::rig::childFile (folder, "NIGHT SET.wav").getFileName(), "NIGHT SET.wav");
 }
+
+TEST_F (RigDocument, ARigWithAnEightyMegabyteProductStateRendersSavesAndOpensAgain)
+{
+    // A sampler keeps its samples in its state: far past the old 64 MiB limit once in base64.
+    engine.prepareFor (48000.0);
+    const auto uid = engine.addField (vesk::test::TestMaker::info ("VESK BELL", "INSTRUMENT"));
+    engine.addGate (rig::kAudio, "field:" + uid, rig::kMain);
+    engine.prepareFor (48000.0);
+    ASSERT_FALSE (maker.made.empty());
+    juce::String big;
+    {
+        juce::MemoryOutputStream text;
+        for (int i = 0; i < 80 * 1024 * 1024 / 16; ++i)
+            text << juce::String::toHexString (i).paddedLeft ('0', 16);
+        big = text.toString();
+    }
+    maker.made.back()->stateText = big;
+
+    const auto saved = file ("big.zanjara");
+    ASSERT_TRUE (engine.saveRig (saved));
+    EXPECT_GT (saved.getSize(), (juce::int64) 100 * 1024 * 1024);
+
+    vesk::test::TestMaker otherMaker;
+    vesk::test::TestPortHub otherHub;
+    vesk::zanjara::Engine opened { otherMaker, otherHub };
+    juce::String error;
+    ASSERT_TRUE (opened.loadRig (saved, error)) << error;
+    opened.prepareFor (48000.0);
+    ASSERT_FALSE (otherMaker.made.empty());
+    auto* product = otherMaker.made.back();
+    EXPECT_EQ (product->stateText.length(), big.length());
+    EXPECT_TRUE (product->stateText == big);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const int before = product->processCalls.load();
+    for (int i = 0; i < 4; ++i)
+        opened.processBlock (buffer, midi);
+    EXPECT_GT (product->processCalls.load(), before);
+
+    const auto again = file ("again.zanjara");
+    ASSERT_TRUE (opened.saveRig (again));
+    EXPECT_EQ (again.getSize(), saved.getSize());
+}

@@ -1,6 +1,8 @@
 #include "CatalogHome.h"
 #include "support/WavFile.h"
 #include "host/app/ZanjaraCommandLine.h"
+#include "engine/SafeFile.h"
+#include <sys/stat.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 using namespace vesk::zanjara;
@@ -110,7 +112,7 @@ TEST_F (CommandLine, RendersAFactoryRigInAnyCase)
 TEST_F (CommandLine, EmptyRendersAndMissingRigs)
 {
     installAll();
-    for (const auto* seconds : { "0", "-3", "soon" })
+    for (const auto* seconds : { "0", "-3", "soon", "-inf", "-1e300" })
     {
         const auto r = run ("--render \"dos bueyes\" " + juce::String (seconds) + " none.wav");
         EXPECT_EQ (r.code, 0) << seconds;
@@ -178,4 +180,31 @@ TEST_F (CommandLine, TheWindowWithoutADisplaySaysSoAndQuits)
 
     // The command-line modes need none.
     EXPECT_EQ (run ("--list", "env -u DISPLAY ").code, 0);
+}
+
+TEST_F (CommandLine, ARenderNeverReplacesWhatIsNoEarlierRender)
+{
+    installAll();
+    const auto rig = work.getChildFile ("mine.zanjara");
+    const juce::String text ("<RIG name=\"MINE\"><FIELDS/><GATES/><PORTS/><LEARN/></RIG>");
+    ASSERT_TRUE (rig.replaceWithText (text));
+    ASSERT_TRUE (rig.createSymbolicLink (work.getChildFile ("also mine.zanjara"), true));
+    const auto pipe = work.getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto* output : { "mine.zanjara", "\"also mine.zanjara\"", "pipe" })
+    {
+        const auto r = run ("--render mine.zanjara 1 " + juce::String (output));
+        EXPECT_EQ (r.code, 1) << output;
+        EXPECT_TRUE (r.err.startsWith ("could not write ")) << r.err;
+    }
+    EXPECT_EQ (rig.loadFileAsString(), text);
+    EXPECT_FALSE (isRegularFile (pipe));
+    EXPECT_TRUE (pipe.exists());
+
+    // An earlier render is replaced whole, and nothing else stays beside it.
+    ASSERT_EQ (run ("--render mine.zanjara 1 take.wav").code, 0);
+    ASSERT_EQ (run ("--render mine.zanjara 0 take.wav").code, 0);
+    EXPECT_EQ (readWav (work.getChildFile ("take.wav")).samples, 0);
+    EXPECT_EQ (work.findChildFiles (juce::File::findFiles, false, "*take*").size(), 1);
 }
