@@ -1,4 +1,5 @@
 #include "host/ScanChild.h"
+#include "host/WindowManagerAtoms.h"
 #include "host/app/ZanjaraApplication.h"
 #include "host/app/ZanjaraCommandLine.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,6 +22,7 @@ extern "C" int main (int argc, char* argv[])
         return vesk::zanjara::runCommandLine (tokens);
     }
 
+    vesk::fit::defineWindowManagerAtoms();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

@@ -1,3 +1,4 @@
+#include "host/WindowManagerAtoms.h"
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,6 +20,7 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    vesk::fit::defineWindowManagerAtoms();
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
 }
