@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "RigEdits.h"
 #include <cmath>
 #include <optional>
 #include <set>
@@ -8,23 +9,6 @@ namespace vesk::zanjara
 {
 namespace
 {
-// One action of several edits, one undo step: only the outermost batch names the step.
-struct Batch
-{
-    Batch (Engine& e, const juce::String& label) : engine (e)
-    {
-        const int depth = engine.batchDepth;
-        engine.batchDepth = depth + 1;
-        if (depth == 0)
-            Engine::step (engine.undoManager, label);
-    }
-
-    ~Batch() { engine.batchDepth = juce::jmax (engine.batchDepth - 1, 0); }
-
-    Engine& engine;
-    JUCE_DECLARE_NON_COPYABLE (Batch)
-};
-
 // A rig loaded from an invalid tree has no containers; an edit brings its own back, inside its step.
 juce::ValueTree container (juce::ValueTree& rigTree, const juce::Identifier& type, juce::UndoManager& undo)
 {

@@ -1,9 +1,9 @@
 #include "Engine.h"
+#include "RigEdits.h"
 #include <cmath>
 
 namespace vesk::zanjara
 {
-/** The PORT of a direction and name; a new one (on for inputs, off for outputs) when there is none. */
 juce::ValueTree portEntry (juce::ValueTree ports, const juce::String& dir, const juce::String& name,
                            juce::UndoManager* undo)
 {

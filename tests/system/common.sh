@@ -5,6 +5,8 @@
 host_exe=$1
 products=$2
 skip=77
+# Under CI a test that cannot run fails: it must never pass unrun.
+case "${CI:-}" in ""|0|false|FALSE) ;; *) skip=1 ;; esac
 
 for tool in xvfb-run; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit $skip; }

@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "support/ReadyEngine.h"
 #include "support/TestDoubles.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -7,17 +8,13 @@
 using namespace vesk::zanjara;
 using vesk::test::TestMaker;
 using vesk::test::TestPortHub;
+using vesk::test::lastLabel;
+using vesk::test::entries;
 
 namespace
 {
 const auto kNaN = std::numeric_limits<float>::quiet_NaN();
 
-juce::String lastLabel (const juce::UndoManager& undo)
-{
-    return undo.getUndoDescription().upToFirstOccurrenceOf (juce::String::charToString (0x1f), false, false);
-}
-
-int entries (const juce::UndoManager& undo) { return undo.getUndoDescriptions().size(); }
 
 struct EditRig
 {

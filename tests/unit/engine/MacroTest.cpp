@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 #include "engine/FieldNode.h"
+#include "support/ReadyEngine.h"
 #include "support/TestDoubles.h"
 #include <gtest/gtest.h>
 #include <thread>
@@ -7,14 +8,11 @@
 using namespace vesk::zanjara;
 using vesk::test::TestMaker;
 using vesk::test::TestPortHub;
+using vesk::test::lastLabel;
 using vesk::test::TestProduct;
 
 namespace
 {
-juce::String lastLabel (const juce::UndoManager& undo)
-{
-    return undo.getUndoDescription().upToFirstOccurrenceOf (juce::String::charToString (0x1f), false, false);
-}
 
 struct MacroFixture : ::testing::Test
 {

@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "support/ReadyEngine.h"
 #include "support/TestDoubles.h"
 #include <gtest/gtest.h>
 #include <limits>
@@ -6,13 +7,10 @@
 using namespace vesk::zanjara;
 using vesk::test::TestMaker;
 using vesk::test::TestPortHub;
+using vesk::test::lastLabel;
 
 namespace
 {
-juce::String lastLabel (const juce::UndoManager& undo)
-{
-    return undo.getUndoDescription().upToFirstOccurrenceOf (juce::String::charToString (0x1f), false, false);
-}
 
 double level (const juce::ValueTree& t) { return t[rig::level]; }
 

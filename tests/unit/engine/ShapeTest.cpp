@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "support/ReadyEngine.h"
 #include "support/TestDoubles.h"
 #include <gtest/gtest.h>
 #include <limits>
@@ -6,16 +7,12 @@
 using namespace vesk::zanjara;
 using vesk::test::TestMaker;
 using vesk::test::TestPortHub;
+using vesk::test::lastLabel;
+using vesk::test::entries;
 using Shape = Engine::MidiShape;
 
 namespace
 {
-juce::String lastLabel (const juce::UndoManager& undo)
-{
-    return undo.getUndoDescription().upToFirstOccurrenceOf (juce::String::charToString (0x1f), false, false);
-}
-
-int entries (const juce::UndoManager& undo) { return undo.getUndoDescriptions().size(); }
 
 std::vector<int> numbers (const Shape& s)
 {

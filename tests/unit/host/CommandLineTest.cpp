@@ -1,6 +1,6 @@
 #include "CatalogHome.h"
 #include "support/WavFile.h"
-#include "host/ZanjaraCommandLine.h"
+#include "host/app/ZanjaraCommandLine.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 
 using namespace vesk::zanjara;

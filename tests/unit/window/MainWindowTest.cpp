@@ -1,8 +1,8 @@
-#include "Display.h"
+#include "support/Gui.h"
 #include "host/Fit.h"
 #include "look/Skin.h"
 #include "support/TestDoubles.h"
-#include "window/ZanjaraApplication.h"
+#include "host/app/ZanjaraApplication.h"
 #include "window/ZanjaraMain.h"
 #include <gtest/gtest.h>
 
@@ -132,8 +132,7 @@ TEST_F (WithEngine, OpenRigFileSaysWhatHappened)
 
 TEST_F (WithEngine, MainWindowShapeScaleAndResizeEnd)
 {
-    if (! test::windowsCanOpen())
-        GTEST_SKIP() << "no display";
+    VESK_NEEDS_DISPLAY();
 
     currentSkin() = ZANJARA;
     MainComponent content (engine, {});

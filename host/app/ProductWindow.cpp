@@ -1,6 +1,6 @@
 #include "ProductWindow.h"
-#include "Fit.h"
-#include "WindowCheck.h"
+#include "host/Fit.h"
+#include "host/WindowCheck.h"
 #include "engine/FieldNode.h"
 #include "look/Skin.h"
 #include <juce_audio_processors/juce_audio_processors.h>

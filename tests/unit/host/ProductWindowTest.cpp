@@ -1,7 +1,7 @@
-#include "Display.h"
+#include "support/Gui.h"
 #include "engine/FieldNode.h"
 #include "host/Fit.h"
-#include "host/ProductWindow.h"
+#include "host/app/ProductWindow.h"
 #include "look/Skin.h"
 #include "support/TestDoubles.h"
 #include "unit/host/CatalogHome.h"
@@ -22,8 +22,7 @@ protected:
     void SetUp() override
     {
         CatalogHome::SetUp();
-        if (! test::windowsCanOpen())
-            GTEST_SKIP() << "no display";
+        VESK_NEEDS_DISPLAY();
         for (const auto* name : { "VESK TORVEL", "VESK PLEXA", "VESK MERKAL" })
             install (name);
         catalog = makeCatalog();
@@ -192,8 +191,7 @@ public:
 
 TEST (ProductWindowFit, LargeEditorsOnASmallScreen)
 {
-    if (! test::windowsCanOpen())
-        GTEST_SKIP() << "no display";
+    VESK_NEEDS_DISPLAY();
 
     // A 1440 by 900 screen under a 25-pixel menu bar.
     const R laptop { 0, 25, 1440, 875 };

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "host/AudioCheck.h"
-#include "host/ProductWindow.h"
+#include "host/app/ProductWindow.h"
 #include "host/QuitSignals.h"
 #include "host/ZanjaraCatalog.h"
 #include "host/ZanjaraPorts.h"
 #include "engine/Engine.h"
-#include "ZanjaraMain.h"
+#include "window/ZanjaraMain.h"
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>

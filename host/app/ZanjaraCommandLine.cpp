@@ -1,6 +1,6 @@
 #include "ZanjaraCommandLine.h"
 #include "engine/NoPorts.h"
-#include "ZanjaraCatalog.h"
+#include "host/ZanjaraCatalog.h"
 #include "engine/Engine.h"
 #include "engine/ZanjaraFactory.h"
 #include "export/ZanjaraExport.h"

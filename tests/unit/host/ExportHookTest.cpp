@@ -1,4 +1,4 @@
-#include "window/ExportHook.h"
+#include "host/app/ExportHook.h"
 #include <gtest/gtest.h>
 
 using namespace vesk::zanjara;

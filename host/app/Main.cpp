@@ -1,6 +1,6 @@
 #include "host/ScanChild.h"
-#include "window/ZanjaraApplication.h"
-#include "host/ZanjaraCommandLine.h"
+#include "host/app/ZanjaraApplication.h"
+#include "host/app/ZanjaraCommandLine.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 JUCE_CREATE_APPLICATION_DEFINE (vesk::zanjara::ZanjaraApplication)
