@@ -96,6 +96,9 @@ public:
     /** Opens a rig file and says how that went. Message thread only. */
     void openRigFile (const juce::File& file);
 
+    /** The + ADD menu at its key: a product, a hardware box, or a new look for products. */
+    void showAddMenu();
+
     /** Shows the credits page over the canvas, closing any open dock or panel first. */
     void showThanks();
 
