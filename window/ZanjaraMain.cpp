@@ -64,6 +64,7 @@ MainComponent::MainComponent (Engine& e, Hooks h)
     setLookAndFeel (&lookAndFeel);
     installAsDefault (lookAndFeel);
     setWantsKeyboardFocus (true);
+    tooltipWindow.setName ("tooltip");
 
     addAndMakeVisible (content);
 
