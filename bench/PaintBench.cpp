@@ -6,6 +6,8 @@
 
 #include "support/Display.h"
 #include "support/TestDoubles.h"
+#include "engine/FieldNode.h"
+#include "pages/DitchView.h"
 #include "window/ZanjaraMain.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <sys/resource.h>
@@ -22,6 +24,7 @@ struct Scene
 {
     const char* name;
     std::function<void (MainComponent&)> show;
+    std::function<void (MainComponent&)> frame = {};   // before each frame's paint, when set
 };
 
 // One line per page to measure.
@@ -69,6 +72,8 @@ void measure (MainComponent& main, const Scene& scene, Skin skin, double seconds
     while (next - start < seconds * 1000.0)
     {
         const double t0 = juce::Time::getMillisecondCounterHiRes();
+        if (scene.frame)
+            scene.frame (main);
         main.repaint();
         peer->performAnyPendingRepaintsNow();
         paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
@@ -89,7 +94,75 @@ void measure (MainComponent& main, const Scene& scene, Skin skin, double seconds
                  paints[(size_t) ((double) paints.size() * 0.95)], paints.back(), 100.0 * cpu / wall);
     std::fflush (stdout);
 }
-void atRest (MainComponent& main, Skin skin, double seconds)
+void atRest (MainComponent& main, Skin skin, double seconds, const char* label);
+
+/** 64 fields in sixteen chains of four (instrument, two effects, a side-chained effect) with their
+    gates: four full columns of THE DITCH. */
+void build64 (Engine& engine)
+{
+    using vesk::test::TestMaker;
+    engine.loadRigTree (rig::empty ("BENCH 64"), "BENCH 64");
+    for (int chain = 0; chain < 16; ++chain)
+    {
+        const auto source = engine.addField (TestMaker::info (chain % 2 == 0 ? "VESK BELL" : "VESK DRONE", "INSTRUMENT"));
+        const auto first = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
+        const auto second = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
+        const auto last = engine.addField (TestMaker::info ("VESK KEEPER", "SIDECHAIN"));
+        engine.addGate (rig::kAudio, "field:" + source, "field:" + first);
+        engine.addGate (rig::kAudio, "field:" + first, "field:" + second);
+        engine.addGate (rig::kAudio, "field:" + second, "field:" + last);
+        engine.addGate (rig::kAudio, "field:" + source, "field:" + last + ":side");
+    }
+    engine.sync();
+}
+
+/** THE DITCH of a 64-field rig while the transport plays: the water's dots move and every meter
+    gets a new peak each frame, as the audio thread would give it. */
+void ditchPlaying (MainComponent& main, Engine& engine, double seconds)
+{
+    build64 (engine);
+    engine.clock.playing = true;
+    juce::Random random (64);
+    const Scene scene { "DITCH 64", [] (MainComponent& m) { m.showPage (MainComponent::ditchPage); },
+                        [&engine, &random] (MainComponent&)
+                        {
+                            for (const auto& f : engine.rigTree.getChildWithName (rig::FIELDS))
+                                if (auto* node = engine.fieldNode (f[rig::uid].toString()))
+                                    node->peak = random.nextFloat();
+                        } };
+    main.ditch->rebuild();
+    for (const auto skin : { ZANJARA, VESK })
+        measure (main, scene, skin, seconds);
+    for (const auto skin : { ZANJARA, VESK })
+        atRest (main, skin, seconds, "DITCH 64");
+
+    // The page alone, painted into an image as the window's software renderer paints it.
+    for (const auto skin : { ZANJARA, VESK })
+    {
+        currentSkin() = skin;
+        std::vector<double> paints;
+        for (int i = 0; i < 90; ++i)
+        {
+            scene.frame (main);
+            main.ditch->timerCallback();
+            const double t0 = juce::Time::getMillisecondCounterHiRes();
+            juce::Image image (juce::Image::ARGB, main.ditch->getWidth(), main.ditch->getHeight(), true);
+            juce::Graphics g (image);
+            main.ditch->paintEntireComponent (g, true);
+            paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+        }
+        std::sort (paints.begin(), paints.end());
+        double sum = 0;
+        for (const auto p : paints)
+            sum += p;
+        std::printf ("%-10s %-8s page alone %4zu  paint ms mean %6.2f  p95 %6.2f  worst %6.2f\n", "DITCH 64",
+                     skin == VESK ? "VESK" : "ZANJARA", paints.size(), sum / (double) paints.size(),
+                     paints[(size_t) ((double) paints.size() * 0.95)], paints.back());
+    }
+    engine.clock.playing = false;
+}
+
+void atRest (MainComponent& main, Skin skin, double seconds, const char* label)
 {
     currentSkin() = skin;
     main.lookAndFeel.applyColours();
@@ -99,7 +172,7 @@ void atRest (MainComponent& main, Skin skin, double seconds)
     const double start = juce::Time::getMillisecondCounterHiRes();
     juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
     const double wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    std::printf ("at rest    %-8s timers only%44s core %5.1f %%\n", skin == VESK ? "VESK" : "ZANJARA", "",
+    std::printf ("%-10s %-8s timers only%44s core %5.1f %%\n", label, skin == VESK ? "VESK" : "ZANJARA", "",
                  100.0 * (cpuSeconds() - cpuStart) / wall);
     std::fflush (stdout);
 }
@@ -137,7 +210,9 @@ int main (int argc, char** argv)
             for (const auto skin : { ZANJARA, VESK })
                 measure (main, scene, skin, seconds);
         for (const auto skin : { ZANJARA, VESK })
-            atRest (main, skin, seconds);
+            atRest (main, skin, seconds, "at rest");
+        // Last: it replaces the rig.
+        ditchPlaying (main, engine, seconds);
         main.removeFromDesktop();
     }
     return 0;

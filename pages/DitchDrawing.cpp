@@ -31,6 +31,27 @@ void strokeDashed (juce::Graphics& g, const juce::Path& path, float width, float
     g.fillPath (dashed);
 }
 
+// Every dot of a gate in one path, found in one walk along the curve: a fill per dot would build
+// an edge table per dot, thousands a frame on a big rig.
+juce::Path dotsAlong (const juce::Path& path, float first, float spacing, float diameter)
+{
+    juce::Path dots;
+    float walked = 0.0f, next = first;
+    for (juce::PathFlatteningIterator it (path, {}, juce::Path::defaultToleranceForMeasurement); it.next();)
+    {
+        const juce::Line<float> segment (it.x1, it.y1, it.x2, it.y2);
+        const float length = segment.getLength();
+        while (next <= walked + length)
+        {
+            const auto at = segment.getPointAlongLine (next - walked);
+            dots.addEllipse (at.x - diameter / 2.0f, at.y - diameter / 2.0f, diameter, diameter);
+            next += spacing;
+        }
+        walked += length;
+    }
+    return dots;
+}
+
 juce::String percent (float amount)
 {
     return juce::String (juce::roundToInt (amount * 100.0f)) + " %";
@@ -112,14 +133,8 @@ void DitchView::paint (juce::Graphics& g)
                                                           juce::PathStrokeType::rounded));
                 if (playing && ! blocked)
                 {
-                    const float length = path.getLength();
-                    const float d = amt * 1.4f + 1.6f;
                     g.setColour (alpha (p.p8, 0x59));
-                    for (float s = std::fmod (flowPhase * 40.0f, 18.0f); s < length; s += 18.0f)
-                    {
-                        const auto dot = path.getPointAlongPath (s);
-                        g.fillEllipse (dot.x - d / 2.0f, dot.y - d / 2.0f, d, d);
-                    }
+                    g.fillPath (dotsAlong (path, std::fmod (flowPhase * 40.0f, 18.0f), 18.0f, amt * 1.4f + 1.6f));
                 }
             }
             else

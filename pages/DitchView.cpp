@@ -38,11 +38,12 @@ DitchView::Card::Card (DitchView& o, const juce::String& u) : owner (o), uid (u)
     levelSlider.setRange (0.0, 1.25, 0.001);
     levelSlider.setDoubleClickReturnValue (true, 1.0);
     levelSlider.setTooltip ("LEVEL of what leaves this field (double-click: back to 0 dB; right-click: MIDI LEARN)");
-    levelSlider.onDragStart = [this] { dragStarted = true; };
+    levelSlider.onDragStart = [this] { dragStarted = dragging = true; };
+    levelSlider.onDragEnd = [this] { dragging = false; };
     levelSlider.onValueChange = [this]
     {
         // A drag is one undo step; a double-click or a key change is a step of its own.
-        const bool newStep = dragStarted || ! levelSlider.isMouseButtonDown();
+        const bool newStep = dragStarted || ! dragging;
         owner.engine->setFieldLevel (uid, (float) levelSlider.getValue(), newStep);
         dragStarted = false;
     };

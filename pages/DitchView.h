@@ -66,6 +66,7 @@ public:
         bool on = true, live = false, takesAudio = false, givesAudio = true;
         bool acceptsMidi = false, producesMidi = false, hasSide = false;
         bool dragStarted = false;
+        bool dragging = false;   // between the LEVEL bar's drag start and end
         float meter = 0.0f, cpu = 0.0f;
         Light light;
         Learnable<juce::Slider> levelSlider;

@@ -44,6 +44,8 @@ class Ditch : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Sliders and cursors reach the display when there is one: its harmless errors must not end the run.
+        windowsCanOpen();
         page = std::make_unique<DitchView> (
             engine, [this] (const juce::String& text) { said.add (text); },
             [this] (const juce::String& uid) { opened.add (uid); });
