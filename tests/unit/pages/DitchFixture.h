@@ -38,6 +38,23 @@ inline juce::StringArray menuLines (const juce::PopupMenu& menu, const juce::Str
     return out;
 }
 
+/** A double click in JUCE's own order: the second release comes before the double-click. */
+inline void doubleClickAsJuce (juce::Component& target, juce::Point<float> at)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto event = [&] (int clicks, juce::ModifierKeys mods)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0, 0, 0, 0, &target,
+                                 &target, now, at, now, clicks, false);
+    };
+    const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+    target.mouseDown (event (1, held));
+    target.mouseUp (event (1, held));
+    target.mouseDown (event (2, held));
+    target.mouseUp (event (2, held));
+    target.mouseDoubleClick (event (2, {}));
+}
+
 /** THE DITCH on a prepared engine over the test products, at the size the window gives it. */
 class Ditch : public ::testing::Test
 {
@@ -50,9 +67,15 @@ protected:
             engine, [this] (const juce::String& text) { said.add (text); },
             [this] (const juce::String& uid) { opened.add (uid); });
         page->setBounds (0, 0, 1144, 608);
+        engine.onStatus = [this] (const juce::String& text) { said.add (text); };
     }
 
-    void TearDown() override { page.reset(); }
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        page.reset();
+        engine.onStatus = nullptr;
+    }
 
     ProductInfo product (const juce::String& name)
     {
@@ -85,8 +108,35 @@ protected:
         return *page->cards.front();
     }
 
+    /** A point on a gate's curve at a fraction of its way, as the page draws it; paints the page
+        first, so the page's hit outlines are those of that picture. */
+    juce::Point<float> onGate (const juce::String& uid, float fraction = 0.25f)
+    {
+        snapshot (*page);
+        const auto g = engine.gate (uid);
+        juce::Point<float> a, b;
+        EXPECT_TRUE (page->endPoint (g[rig::src].toString(), true, g[rig::kind].toString(), a));
+        EXPECT_TRUE (page->endPoint (g[rig::dst].toString(), false, g[rig::kind].toString(), b));
+        const float d = juce::jmax (std::abs (b.x - a.x) * 0.45f, 40.0f);
+        juce::Path curve;
+        curve.startNewSubPath (a);
+        curve.cubicTo (a.x + d, a.y, b.x - d, b.y, b.x, b.y);
+        return curve.getPointAlongPath (curve.getLength() * fraction);
+    }
+
+    /** The audio spout of a card, on the page. */
+    juce::Point<float> spout (const juce::String& uid)
+    {
+        const auto b = card (uid).getBounds().toFloat();
+        return { b.getRight(), b.getY() + 38.0f };
+    }
+
+    juce::Point<float> centre (const juce::String& uid) { return card (uid).getBounds().getCentre().toFloat(); }
+
     juce::String lastStep() const { return lastLabel (engine.undoManager); }
     int steps() const { return entries (engine.undoManager); }
+
+    juce::String lastSaid() const { return said.isEmpty() ? juce::String() : said.strings.getLast(); }
 
     juce::ValueTree gates() const { return engine.rigTree.getChildWithName (rig::GATES); }
     juce::ValueTree fields() const { return engine.rigTree.getChildWithName (rig::FIELDS); }

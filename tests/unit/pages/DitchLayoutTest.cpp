@@ -152,7 +152,7 @@ TEST_F (Ditch, LevelDragIsOneStepAndADoubleClickItsOwn)
     EXPECT_LT (dragged, 1.0);
 
     // The presses of a double-click on the bar move it as a click does; the return is a step of its own.
-    doubleClick (bar, mid);
+    doubleClickAsJuce (bar, mid);
     EXPECT_EQ ((double) engine.field (bell)[rig::level], 1.0);
     EXPECT_GT (steps(), before + 1);
     engine.undoManager.undo();
