@@ -1,9 +1,13 @@
-#include "support/TestDoubles.h"
+#include "pages/DitchView.h"
+#include "support/Gui.h"
+#include "support/ReadyEngine.h"
 #include "window/ProductMenus.h"
+#include "window/ZanjaraMain.h"
 #include <gtest/gtest.h>
 
 using namespace vesk::zanjara;
 using vesk::test::TestMaker;
+namespace test = vesk::test;
 
 namespace
 {
@@ -81,4 +85,105 @@ TEST (ProductMenu, LabelsCutOnlyAnExactVeskPrefixAndOtherKindsAreLeftOut)
     addProductsToMenu (none, empty, 1, nothing, {});
     EXPECT_EQ (none.getNumItems(), 0);
     EXPECT_TRUE (nothing.empty());
+}
+
+namespace
+{
+class AddMenu : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ready.maker.list = threeProducts().list;
+        ready.maker.list.push_back (TestMaker::info ("VESK SHIFTER", "MIDI"));
+        MainComponent::Hooks hooks;
+        hooks.rescan = [this] { ++rescans; };
+        main = std::make_unique<MainComponent> (engine, std::move (hooks));
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        while (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        main.reset();
+    }
+
+    test::ReadyEngine ready;
+    Engine& engine = ready.engine;
+    std::unique_ptr<MainComponent> main;
+    int rescans = 0;
+    std::vector<ProductInfo> list;
+};
+} // namespace
+
+TEST_F (AddMenu, ProductsThenHardwareAndLookAgainOnlyWhenNoneWasFound)
+{
+    EXPECT_EQ (lines (addMenu (engine.maker, list)).joinIntoString ("\n"),
+               juce::StringArray ({ "# INSTRUMENTS", "1 ONE", "2 TWO", "# EFFECTS", "3 THREE", "# MIDI", "4 SHIFTER", "---",
+                                    "9000 + HARDWARE  (A BOX ON YOUR DESK)..." })
+                   .joinIntoString ("\n"));
+
+    ready.maker.list.clear();
+    EXPECT_EQ (lines (addMenu (engine.maker, list)).joinIntoString ("\n"),
+               juce::StringArray ({ "-1 NO VESK PRODUCTS FOUND ON THIS COMPUTER (off)", "-2 LOOK AGAIN", "---",
+                                    "9000 + HARDWARE  (A BOX ON YOUR DESK)..." })
+                   .joinIntoString ("\n"));
+}
+
+TEST_F (AddMenu, AProductAddedShowsTheDitchWithItsHint)
+{
+    addMenu (engine.maker, list);
+    main->showPage (MainComponent::mixerPage);
+    addMenuChosen (*main, 3, list);
+    EXPECT_EQ (test::lastLabel (engine.undoManager), "ADD THREE");
+    EXPECT_EQ (main->status, "ADDED  |  THREE  |  IT RUNS TO THE MAIN OUT; DIG FROM ITS SPOUT");
+    EXPECT_EQ (main->page, MainComponent::ditchPage);
+    EXPECT_TRUE (main->ditch->isVisible());
+
+    addMenuChosen (*main, 4, list);
+    EXPECT_EQ (main->status, "ADDED  |  SHIFTER  |  DRAG FROM ITS GOLD SPOUT TO AN INSTRUMENT");
+
+    const int before = test::entries (engine.undoManager);
+    for (int id : { 0, -1, 5, 8999 })
+        addMenuChosen (*main, id, list);
+    EXPECT_EQ (test::entries (engine.undoManager), before);
+}
+
+TEST_F (AddMenu, LookAgainRescansAndRebuildsThePagesAtOnce)
+{
+    ready.maker.list.clear();
+    addMenu (engine.maker, list);
+    // What the rescan finds is a rig change the pages show without waiting for a tick.
+    main->hooks.rescan = [this]
+    {
+        ++rescans;
+        engine.addField (TestMaker::info ("VESK ONE", "INSTRUMENT"));
+    };
+    addMenuChosen (*main, -2, list);
+    EXPECT_EQ (rescans, 1);
+    EXPECT_EQ (main->ditch->cards.size(), 1u);
+    EXPECT_TRUE (main->status.isEmpty()) << "nothing is said";
+
+    main->hooks.rescan = nullptr;
+    addMenuChosen (*main, -2, list);
+    EXPECT_EQ (rescans, 1);
+}
+
+TEST_F (AddMenu, TheKeyOpensTheMenuAndHardwareOpensTheDialogOnTheDitch)
+{
+    VESK_NEEDS_DISPLAY();
+    main->addToDesktop (0);
+    main->setVisible (true);
+    test::click (main->content, main->addButton.getBounds().getCentre().toFloat());
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+
+    main->showPage (MainComponent::gatesPage);
+    addMenuChosen (*main, 9000, list);
+    auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "A BOX ON YOUR DESK");
+    EXPECT_EQ (main->page, MainComponent::ditchPage);
+    main->removeFromDesktop();
 }
