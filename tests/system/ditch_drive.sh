@@ -3,7 +3,7 @@
 # input, quits by SIGTERM. Points are in THE DITCH's own units (the page lies at 18, 96 of the
 # 1180 by 720 canvas, which the window shows at scale 1).
 # Usage: ditch_drive.sh <vesk-host> <home> <out prefix> ACTION...
-#   click X Y | rclick X Y | ctrlclick X Y | drag X1 Y1 X2 Y2 | key KEYS | shot FILE
+#   move X Y | click X Y | rclick X Y | ctrlclick X Y | drag X1 Y1 X2 Y2 | key KEYS | shot FILE
 set -u
 exe=$1 home=$2 out=$3
 shift 3
@@ -23,6 +23,7 @@ wid=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1)
 at() { xdotool mousemove $((ox + 18 + $1)) $((oy + 96 + $2)); sleep 0.2; }
 while [ $# -gt 0 ]; do
   case $1 in
+    move) at "$2" "$3"; sleep 0.4; shift 3;;
     click) at "$2" "$3"; xdotool click 1; sleep 0.6; shift 3;;
     rclick) at "$2" "$3"; xdotool click 3; sleep 0.8; shift 3;;
     ctrlclick) at "$2" "$3"; xdotool keydown ctrl click 1 keyup ctrl; sleep 0.8; shift 3;;
