@@ -23,14 +23,7 @@ juce::StringArray linesOf (const juce::PopupMenu& menu)
 
 struct Learn : ::testing::Test
 {
-    void link (int channel, int cc, const juce::String& target)
-    {
-        juce::ValueTree l (rig::LINK);
-        l.setProperty (rig::channel, channel, nullptr);
-        l.setProperty (rig::cc, cc, nullptr);
-        l.setProperty (rig::target, target, nullptr);
-        engine.rigTree.getChildWithName (rig::LEARN).appendChild (l, nullptr);
-    }
+    void link (int channel, int cc, const juce::String& target) { test::addLink (engine, channel, cc, target); }
 
     int links (const juce::String& target) const
     {

@@ -124,6 +124,22 @@ TEST_F (Window, HeaderTabsAndPagesLieAtTheirCanvasPlaces)
     EXPECT_EQ (main.tooltipWindow.getParentComponent(), nullptr);
 }
 
+TEST (WindowDocks, AsTallAsTheirRowsOfChips)
+{
+    struct Case
+    {
+        bool reset;
+        int chips;
+        juce::Rectangle<int> bounds;
+    };
+    const Case cases[] = { { false, 1, { 598, 98, 560, 146 } }, { false, 6, { 598, 98, 560, 146 } },
+                           { false, 7, { 598, 98, 560, 176 } }, { false, 13, { 598, 98, 560, 206 } },
+                           { true, 8, { 498, 98, 660, 146 } }, { true, 9, { 498, 98, 660, 176 } },
+                           { true, 0, { 498, 98, 660, 116 } } };
+    for (const auto& c : cases)
+        EXPECT_EQ (MainComponent::dockBounds (c.reset, c.chips), c.bounds) << c.reset << " " << c.chips;
+}
+
 TEST_F (Window, TheCanvasScalesUniformlyAndCentresWithoutALayout)
 {
     struct Case
@@ -221,6 +237,40 @@ TEST_F (Window, HeaderFollowsTheRig)
     EXPECT_EQ (main.rigButton.getButtonText(), "RIG:  ");
 }
 
+TEST_F (Window, ATempoGestureIsOneUndoStep)
+{
+    engine.undoManager.clearUndoHistory();
+    ASSERT_TRUE (main.tempoField.onChange != nullptr);
+    for (const double bpm : { 121.0, 125.5, 131.0 })
+        main.tempoField.onChange (bpm, bpm == 121.0);
+    EXPECT_DOUBLE_EQ ((double) engine.rigTree[rig::tempo], 131.0);
+    EXPECT_DOUBLE_EQ (main.tempoField.value, 131.0);
+    EXPECT_EQ (test::entries (engine.undoManager), 1);
+    EXPECT_EQ (test::lastLabel (engine.undoManager), "TEMPO");
+
+    main.tempoField.onChange (90.0, true);
+    EXPECT_EQ (test::entries (engine.undoManager), 2);
+    engine.undoManager.undo();
+    EXPECT_DOUBLE_EQ ((double) engine.rigTree[rig::tempo], 131.0);
+}
+
+TEST (StatusLine, GoesSixSecondsOnUnlessALearnWaits)
+{
+    struct Case
+    {
+        juce::uint32 since, now;
+        bool learning, expired;
+    };
+    const Case cases[] = {
+        { 10000, 16000, false, false }, { 10000, 16001, false, true }, { 10000, 10000, false, false },
+        { 10000, 90000, true, false },  { 10000, 90000, false, true },
+        // Across the counter's wrap past 2^32.
+        { 0xfffff000u, 0x00000100u, false, false }, { 0xfffff000u, 0x00001000u, false, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (statusExpired (c.now, c.since, c.learning), c.expired) << c.since << " " << c.now << " " << c.learning;
+}
+
 TEST_F (Window, StatusLineStaysSixSecondsAndWhileALearnWaits)
 {
     const auto now = juce::Time::getMillisecondCounter();
@@ -229,12 +279,11 @@ TEST_F (Window, StatusLineStaysSixSecondsAndWhileALearnWaits)
         juce::uint32 age;
         bool learning, kept;
     };
-    const Case cases[] = { { 0, false, true }, { 5000, false, true }, { 6000, false, true }, { 6100, false, false },
-                           { 60000, true, true }, { 60000, false, false } };
+    const Case cases[] = { { 0, false, true }, { 5000, false, true }, { 6100, false, false }, { 60000, true, true },
+                           { 60000, false, false } };
     for (const auto& c : cases)
     {
         main.say ("DUG  |  A > B");
-        // Unsigned: an age beyond the counter's start wraps as the counter itself would.
         main.statusTime = now - c.age;
         engine.learnTarget = c.learning ? "tempo" : "";
         main.timerCallback();
