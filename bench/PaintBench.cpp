@@ -2,7 +2,8 @@
 // --seconds N) under a display, in each skin and on each page listed below. Prints the paint time
 // per frame (mean, 95th percentile, worst) and the share of one core the process used meanwhile,
 // timers and all; then, for comparison, the share of one core with only the window's own timers
-// repainting what they repaint. Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
+// repainting what they repaint. Last, THE DITCH of a 64-field rig while the transport plays: the
+// same two figures, and the page's own paint into an image. Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
 
 #include "support/Display.h"
 #include "support/TestDoubles.h"
@@ -24,7 +25,7 @@ struct Scene
 {
     const char* name;
     std::function<void (MainComponent&)> show;
-    std::function<void (MainComponent&)> frame = {};   // before each frame's paint, when set
+    std::function<void (MainComponent&)> frame = {};   // every tick before the paint, when set
 };
 
 // One line per page to measure.
@@ -56,94 +57,161 @@ void buildRig (Engine& engine)
     engine.sync();
 }
 
-void measure (MainComponent& main, const Scene& scene, Skin skin, double seconds)
+/** 64 fields in sixteen chains of four (instrument, two effects, a side-chained effect) with their
+    gates: four full columns of THE DITCH, playing. Made once; later calls keep it. */
+void play64 (Engine& engine)
+{
+    using vesk::test::TestMaker;
+    if (engine.rigTree[rig::name].toString() != "BENCH 64")
+    {
+        engine.loadRigTree (rig::empty ("BENCH 64"), "BENCH 64");
+        for (int chain = 0; chain < 16; ++chain)
+        {
+            const auto source = engine.addField (TestMaker::info (chain % 2 == 0 ? "VESK BELL" : "VESK DRONE", "INSTRUMENT"));
+            const auto first = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
+            const auto second = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
+            const auto last = engine.addField (TestMaker::info ("VESK KEEPER", "SIDECHAIN"));
+            engine.addGate (rig::kAudio, "field:" + source, "field:" + first);
+            engine.addGate (rig::kAudio, "field:" + first, "field:" + second);
+            engine.addGate (rig::kAudio, "field:" + second, "field:" + last);
+            engine.addGate (rig::kAudio, "field:" + source, "field:" + last + ":side");
+        }
+        engine.sync();
+    }
+    engine.clock.playing = true;
+}
+
+/** A new peak on every meter, as the audio thread would leave it. */
+void peaks (Engine& engine)
+{
+    static juce::Random random (64);
+    for (const auto& f : engine.rigTree.getChildWithName (rig::FIELDS))
+        if (auto* node = engine.fieldNode (f[rig::uid].toString()))
+            node->peak = random.nextFloat();
+}
+
+const Scene kDitch64 { "DITCH 64",
+                       [] (MainComponent& m)
+                       {
+                           play64 (m.engine);
+                           m.ditch->rebuild();
+                       },
+                       [] (MainComponent& m) { peaks (m.engine); } };
+
+void applySkin (MainComponent& main, Skin skin)
 {
     currentSkin() = skin;
     main.lookAndFeel.applyColours();
     main.sendLookAndFeelChange();
-    scene.show (main);
-    auto* peer = main.getPeer();
-    const double frameMs = 1000.0 / 30.0;
+}
 
+/** Runs every measurement inside the real message loop, as the program runs (a polling loop
+    would cost a core share of its own): one frame per tick of a 30 Hz timer. */
+class Runs : public juce::Timer
+{
+public:
+    struct Run
+    {
+        const Scene* scene;  // null: at rest, only the window's own timers
+        Skin skin;
+        bool rest = false;   // the scene's rig with only the window's own timers
+    };
+
+    Runs (MainComponent& m, double s) : main (m), seconds (s)
+    {
+        for (const auto& scene : kScenes)
+            for (const auto skin : { ZANJARA, VESK })
+                runs.push_back ({ &scene, skin });
+        for (const auto skin : { ZANJARA, VESK })
+            runs.push_back ({ nullptr, skin });
+        // Last: it replaces the rig.
+        for (const auto skin : { ZANJARA, VESK })
+            runs.push_back ({ &kDitch64, skin });
+        for (const auto skin : { ZANJARA, VESK })
+            runs.push_back ({ &kDitch64, skin, true });
+        begin();
+        startTimer (33);
+    }
+
+    void timerCallback() override
+    {
+        const auto& run = runs[index];
+        if (run.scene != nullptr && run.scene->frame)
+            run.scene->frame (main);
+        if (run.scene != nullptr && ! run.rest)
+        {
+            const double t0 = juce::Time::getMillisecondCounterHiRes();
+            main.repaint();
+            main.getPeer()->performAnyPendingRepaintsNow();
+            paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+        }
+        if (juce::Time::getMillisecondCounterHiRes() - started < seconds * 1000.0)
+            return;
+
+        report (run);
+        if (++index == runs.size())
+        {
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        begin();
+    }
+
+private:
+    void begin()
+    {
+        const auto& run = runs[index];
+        applySkin (main, run.skin);
+        main.showPage (MainComponent::ditchPage);
+        if (run.scene != nullptr)
+            run.scene->show (main);
+        paints.clear();
+        cpuStart = cpuSeconds();
+        started = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    void report (const Run& run)
+    {
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        const double share = 100.0 * (cpuSeconds() - cpuStart) / wall;
+        const char* skinName = run.skin == VESK ? "VESK" : "ZANJARA";
+        if (run.scene == nullptr || run.rest)
+        {
+            std::printf ("%-10s %-8s timers only%44s core %5.1f %%\n", run.rest ? run.scene->name : "at rest", skinName, "",
+                         share);
+        }
+        else
+        {
+            std::sort (paints.begin(), paints.end());
+            double sum = 0;
+            for (const auto p : paints)
+                sum += p;
+            std::printf ("%-10s %-8s frames %4zu  paint ms mean %6.2f  p95 %6.2f  worst %6.2f  core %5.1f %%\n",
+                         run.scene->name, skinName, paints.size(), sum / (double) paints.size(),
+                         paints[(size_t) ((double) paints.size() * 0.95)], paints.back(), share);
+        }
+        std::fflush (stdout);
+    }
+
+    MainComponent& main;
+    const double seconds;
+    std::vector<Run> runs;
+    size_t index = 0;
     std::vector<double> paints;
-    const double cpuStart = cpuSeconds();
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    double next = start;
-    while (next - start < seconds * 1000.0)
-    {
-        const double t0 = juce::Time::getMillisecondCounterHiRes();
-        if (scene.frame)
-            scene.frame (main);
-        main.repaint();
-        peer->performAnyPendingRepaintsNow();
-        paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
-
-        next += frameMs;
-        const double wait = next - juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, (int) wait));
-    }
-    const double wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    const double cpu = cpuSeconds() - cpuStart;
-
-    std::sort (paints.begin(), paints.end());
-    double sum = 0;
-    for (const auto p : paints)
-        sum += p;
-    std::printf ("%-10s %-8s frames %4zu  paint ms mean %6.2f  p95 %6.2f  worst %6.2f  core %5.1f %%\n", scene.name,
-                 skin == VESK ? "VESK" : "ZANJARA", paints.size(), sum / (double) paints.size(),
-                 paints[(size_t) ((double) paints.size() * 0.95)], paints.back(), 100.0 * cpu / wall);
-    std::fflush (stdout);
-}
-void atRest (MainComponent& main, Skin skin, double seconds, const char* label);
-
-/** 64 fields in sixteen chains of four (instrument, two effects, a side-chained effect) with their
-    gates: four full columns of THE DITCH. */
-void build64 (Engine& engine)
+    double cpuStart = 0, started = 0;
+};
+/** THE DITCH alone painted into an image, as the window's software renderer paints it, frame
+    after frame of the playing 64-field rig. */
+void ditchAlone (MainComponent& main)
 {
-    using vesk::test::TestMaker;
-    engine.loadRigTree (rig::empty ("BENCH 64"), "BENCH 64");
-    for (int chain = 0; chain < 16; ++chain)
-    {
-        const auto source = engine.addField (TestMaker::info (chain % 2 == 0 ? "VESK BELL" : "VESK DRONE", "INSTRUMENT"));
-        const auto first = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
-        const auto second = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
-        const auto last = engine.addField (TestMaker::info ("VESK KEEPER", "SIDECHAIN"));
-        engine.addGate (rig::kAudio, "field:" + source, "field:" + first);
-        engine.addGate (rig::kAudio, "field:" + first, "field:" + second);
-        engine.addGate (rig::kAudio, "field:" + second, "field:" + last);
-        engine.addGate (rig::kAudio, "field:" + source, "field:" + last + ":side");
-    }
-    engine.sync();
-}
-
-/** THE DITCH of a 64-field rig while the transport plays: the water's dots move and every meter
-    gets a new peak each frame, as the audio thread would give it. */
-void ditchPlaying (MainComponent& main, Engine& engine, double seconds)
-{
-    build64 (engine);
-    engine.clock.playing = true;
-    juce::Random random (64);
-    const Scene scene { "DITCH 64", [] (MainComponent& m) { m.showPage (MainComponent::ditchPage); },
-                        [&engine, &random] (MainComponent&)
-                        {
-                            for (const auto& f : engine.rigTree.getChildWithName (rig::FIELDS))
-                                if (auto* node = engine.fieldNode (f[rig::uid].toString()))
-                                    node->peak = random.nextFloat();
-                        } };
-    main.ditch->rebuild();
-    for (const auto skin : { ZANJARA, VESK })
-        measure (main, scene, skin, seconds);
-    for (const auto skin : { ZANJARA, VESK })
-        atRest (main, skin, seconds, "DITCH 64");
-
-    // The page alone, painted into an image as the window's software renderer paints it.
     for (const auto skin : { ZANJARA, VESK })
     {
-        currentSkin() = skin;
+        applySkin (main, skin);
         std::vector<double> paints;
         for (int i = 0; i < 90; ++i)
         {
-            scene.frame (main);
+            peaks (main.engine);
             main.ditch->timerCallback();
             const double t0 = juce::Time::getMillisecondCounterHiRes();
             juce::Image image (juce::Image::ARGB, main.ditch->getWidth(), main.ditch->getHeight(), true);
@@ -155,26 +223,10 @@ void ditchPlaying (MainComponent& main, Engine& engine, double seconds)
         double sum = 0;
         for (const auto p : paints)
             sum += p;
-        std::printf ("%-10s %-8s page alone %4zu  paint ms mean %6.2f  p95 %6.2f  worst %6.2f\n", "DITCH 64",
+        std::printf ("DITCH 64   %-8s page alone %4zu  paint ms mean %6.2f  p95 %6.2f  worst %6.2f\n",
                      skin == VESK ? "VESK" : "ZANJARA", paints.size(), sum / (double) paints.size(),
                      paints[(size_t) ((double) paints.size() * 0.95)], paints.back());
     }
-    engine.clock.playing = false;
-}
-
-void atRest (MainComponent& main, Skin skin, double seconds, const char* label)
-{
-    currentSkin() = skin;
-    main.lookAndFeel.applyColours();
-    main.sendLookAndFeelChange();
-    main.showPage (MainComponent::ditchPage);
-    const double cpuStart = cpuSeconds();
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
-    const double wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    std::printf ("%-10s %-8s timers only%44s core %5.1f %%\n", label, skin == VESK ? "VESK" : "ZANJARA", "",
-                 100.0 * (cpuSeconds() - cpuStart) / wall);
-    std::fflush (stdout);
 }
 } // namespace
 
@@ -203,16 +255,11 @@ int main (int argc, char** argv)
         main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main.setVisible (true);
         main.setTopLeftPosition (0, 0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
         std::printf ("window paint at 30 frames a second, %.1f s per run, %d x %d\n", seconds, main.getWidth(), main.getHeight());
-        for (const auto& scene : kScenes)
-            for (const auto skin : { ZANJARA, VESK })
-                measure (main, scene, skin, seconds);
-        for (const auto skin : { ZANJARA, VESK })
-            atRest (main, skin, seconds, "at rest");
-        // Last: it replaces the rig.
-        ditchPlaying (main, engine, seconds);
+        Runs runs (main, seconds);
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        ditchAlone (main);
         main.removeFromDesktop();
     }
     return 0;

@@ -414,3 +414,21 @@ TEST (WindowLifetime, TheLookIsTheDesktopsWhileTheWindowLives)
     // The window no longer listens: a rig change after it is gone reaches nobody's header.
     ready.engine.rigTree.setProperty (rig::name, "AFTER", nullptr);
 }
+
+TEST_F (Window, CreditsTakeTheKeysAndGiveThemBack)
+{
+    VESK_NEEDS_DISPLAY();
+
+    main.addToDesktop (0);
+    main.setVisible (true);
+    main.grabKeyboardFocus();
+    test::click (main.content, centreOf (main.nameSpot));
+    ASSERT_TRUE (main.thanksPage.isVisible());
+    EXPECT_TRUE (main.thanksPage.hasKeyboardFocus (false));
+
+    EXPECT_TRUE (test::press (main.thanksPage, juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (main.thanksPage.isVisible());
+    EXPECT_FALSE (main.thanksPage.isTimerRunning());
+    EXPECT_TRUE (main.hasKeyboardFocus (false));
+    main.removeFromDesktop();
+}
