@@ -21,23 +21,26 @@ cat >"$dir/last.zanjara" <<XML
 <RIG name="DITCH TEST" tempo="120.0" follow="" version="1"><FIELDS/><GATES/><PORTS/><LEARN/></RIG>
 XML
 
+# Points are THE DITCH's own; the page lies at 18, 96 of the canvas.
 actions=()
 shot() { [ -n "$shots" ] && actions+=(shot "$shots/$1.png"); }
+on_page() { actions+=("$1"); shift; while [ $# -ge 2 ]; do actions+=($(($1 + 18)) $(($2 + 96))); shift 2; done; }
 shot empty
 # The ground menu: the first instrument (MERKAL); one card stands at 484, 256 in the only column.
-actions+=(rclick 572 540 key Down key Return)
+on_page rclickat 572 540; actions+=(key Down key Return)
 shot one
 # Its field menu by ctrl-click: ADD AFTER, the first effect (NIMRA). Two columns follow.
-actions+=(ctrlclick 540 330 key Down key Down key Down key Down key Right key Return)
+on_page popupat 540 330; actions+=(key Down key Down key Down key Down key Right key Return)
 shot chain
 # From the INPUTS 1-2 spout onto NIMRA; then NIMRA's gate to the main out dragged 40 down (1.0 to 0.75).
-actions+=(drag 154 280 764 320 drag 921 299 921 339)
+on_page drag 154 280 764 320
+on_page drag 921 299 921 339
 shot dug
 # MERKAL's title opens its window.
-actions+=(click 380 268)
+on_page clickat 380 268
 
 timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
-  bash "$here/ditch_drive.sh" "$host_exe" "$home" "$work/ditch" "${actions[@]}" >"$work/ditch.log" 2>&1 \
+  bash "$here/ui_drive.sh" "$host_exe" "$home" "$work/ditch" "${actions[@]}" >"$work/ditch.log" 2>&1 \
   || { cat "$work/ditch.log"; fail "the run did not end cleanly"; }
 
 rig=$(tr -d '\n' <"$dir/last.zanjara")
