@@ -148,6 +148,16 @@ TEST_P (DitchDrawing, StonesCardsLampsAndMeters)
     EXPECT_TRUE (near (image.getPixelAt (w - 2, 37), p().p9)) << "the audio spout";
     EXPECT_GT (pixelsLike (image, { 26, 6, w - 33, 18 }, p().p8), 10) << "a live title";
 
+    // The CPU share shows on a card wider than 151 px only.
+    const auto dim = vesk::legible::reach (p().p7, p().p1, 5.0f);
+    const juce::Rectangle<int> cpuText (w - 70, 22, 62, 10);
+    EXPECT_EQ (pixelsLike (image, cpuText, dim), 0);
+    c.cpu = 0.25f;
+    EXPECT_GT (pixelsLike (snapshot (c), cpuText, dim), 5);
+    c.setSize (150, h);
+    EXPECT_EQ (pixelsLike (snapshot (c), { 150 - 70, 22, 62, 10 }, dim), 0);
+    c.setSize (w, h);
+
     c.meter = 1.3f;
     engine.setFieldOn (bell, false);
     image = snapshot (c);

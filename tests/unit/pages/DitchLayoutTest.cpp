@@ -96,6 +96,21 @@ TEST_F (Ditch, GatesInACircleEndAfterAPassPerCard)
     EXPECT_EQ (card (a).getBounds().getCentreX(), juce::roundToInt (4.5f * colW + 188.0f));
 }
 
+TEST_F (Ditch, GateEndsMoveUpWithAShortCard)
+{
+    const auto shifter = add ("VESK SHIFTER");
+    auto& c = card (shifter);
+    juce::Point<float> p;
+    ASSERT_TRUE (page->endPoint ("field:" + shifter, true, rig::kMidi, p));
+    EXPECT_EQ (p, juce::Point<float> ((float) c.getRight(), (float) c.getY() + 74.0f));
+    c.setSize (c.getWidth(), 60);
+    ASSERT_TRUE (page->endPoint ("field:" + shifter, false, rig::kMidi, p));
+    EXPECT_EQ (p, juce::Point<float> ((float) c.getX(), (float) c.getY() + 52.0f));
+    ASSERT_TRUE (page->endPoint ("field:" + shifter + ":side", false, rig::kAudio, p));
+    EXPECT_FLOAT_EQ (p.y, (float) c.getY() + 52.0f);
+    EXPECT_FALSE (page->endPoint ("field:0123456789", true, rig::kAudio, p));
+}
+
 TEST_F (Ditch, NarrowPageGivesCardsNoWidth)
 {
     add ("VESK BELL");
