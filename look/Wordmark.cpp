@@ -1,5 +1,7 @@
 #include "look/Wordmark.h"
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace vesk::mark
 {
@@ -73,9 +75,54 @@ const std::array<Glyph, 26>& alphabet()
     return table;
 }
 
-bool hasMark (juce::juce_wchar c)
+/** The text's characters from its UTF-8 bytes; a malformed sequence (a stray byte, a cut-off
+    or overlong sequence, a surrogate) is one U+FFFD, which has no strokes. JUCE's own decoding
+    would turn an overlong sequence into a letter. */
+std::vector<juce::juce_wchar> charactersOf (const juce::String& text)
 {
-    return ! markOf (c).isEmpty();
+    std::vector<juce::juce_wchar> out;
+    for (auto* p = reinterpret_cast<const juce::uint8*> (text.toRawUTF8()); *p != 0;)
+    {
+        const auto lead = *p++;
+        if (lead < 0x80)
+        {
+            out.push_back (lead);
+            continue;
+        }
+
+        int extra = 0;
+        juce::juce_wchar c = 0, lowest = 0;
+        if ((lead & 0xe0) == 0xc0)
+            extra = 1, c = lead & 0x1f, lowest = 0x80;
+        else if ((lead & 0xf0) == 0xe0)
+            extra = 2, c = lead & 0x0f, lowest = 0x800;
+        else if ((lead & 0xf8) == 0xf0)
+            extra = 3, c = lead & 0x07, lowest = 0x10000;
+
+        int taken = 0;
+        for (; extra > 0 && taken < extra && (*p & 0xc0) == 0x80; ++taken)
+            c = (c << 6) | (*p++ & 0x3f);
+
+        const bool valid = extra > 0 && taken == extra && c >= lowest && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
+        out.push_back (valid ? c : 0xfffd);
+    }
+    return out;
+}
+
+float advancesBefore (const std::vector<juce::juce_wchar>& chars, size_t index)
+{
+    float units = 0.0f;
+    for (size_t i = 0; i < index && i < chars.size(); ++i)
+        units += glyph (capitalOf (chars[i])).advance;
+    return units;
+}
+
+float unitsOf (const std::vector<juce::juce_wchar>& chars)
+{
+    if (chars.empty())
+        return 0.0f;
+
+    return advancesBefore (chars, chars.size() - 1) + glyph (capitalOf (chars.back())).width;
 }
 
 juce::AffineTransform cell (float advance, float x, float y, float s)
@@ -121,37 +168,27 @@ juce::Path markOf (juce::juce_wchar c)
 
 float wordUnits (const juce::String& text)
 {
-    const int n = text.length();
-    if (n == 0)
-        return 0.0f;
-
-    return unitsBefore (text, n - 1) + glyph (capitalOf (text[n - 1])).width;
+    return unitsOf (charactersOf (text));
 }
 
 float unitsBefore (const juce::String& text, int index)
 {
-    float units = 0.0f;
-    int i = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && i < index; ++i)
-        units += glyph (capitalOf (p.getAndAdvance())).advance;
-
-    return units;
+    return advancesBefore (charactersOf (text), (size_t) juce::jmax (index, 0));
 }
 
 float word (juce::Graphics& g, const juce::String& text, float x, float y, float size,
             const Colours& colours, Hand hand, const std::set<int>& accented, bool flourish)
 {
     const float s = size / 48.0f;
+    const auto chars = charactersOf (text);
     auto lit = accented;
 
-    bool anyMark = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        anyMark = anyMark || hasMark (p.getAndAdvance());
+    const bool anyMark = std::any_of (chars.begin(), chars.end(), [] (auto c) { return ! markOf (c).isEmpty(); });
+    if (hand == lastInAccent && ! anyMark && ! chars.empty())
+        lit.insert ((int) chars.size() - 1);
 
-    if (hand == lastInAccent && ! anyMark && text.isNotEmpty())
-        lit.insert (text.length() - 1);
-
-    const int flourished = flourish ? text.indexOfChar ('E') : -1;
+    const auto firstE = std::find (chars.begin(), chars.end(), (juce::juce_wchar) 'E');
+    const int flourished = flourish && firstE != chars.end() ? (int) (firstE - chars.begin()) : -1;
 
     const juce::PathStrokeType letterStroke (juce::jmax (6.4f * s, 1.0f), juce::PathStrokeType::mitered,
                                              juce::PathStrokeType::square);
@@ -161,10 +198,9 @@ float word (juce::Graphics& g, const juce::String& text, float x, float y, float
                                                juce::PathStrokeType::butt);
 
     float advance = 0.0f;
-    int i = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++i)
+    for (int i = 0; i < (int) chars.size(); ++i)
     {
-        const auto c = p.getAndAdvance();
+        const auto c = chars[(size_t) i];
         const auto letter = glyph (capitalOf (c));
         const auto at = cell (advance, x, y, s);
 
@@ -193,7 +229,7 @@ float word (juce::Graphics& g, const juce::String& text, float x, float y, float
         advance += letter.advance;
     }
 
-    return wordUnits (text) * s;
+    return unitsOf (chars) * s;
 }
 
 void symbol (juce::Graphics& g, juce::Rectangle<float> area, const Colours& colours)

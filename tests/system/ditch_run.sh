@@ -33,8 +33,8 @@ shot one
 on_page popupat 540 330; actions+=(key Down key Down key Down key Down key Right key Return)
 shot chain
 # From the INPUTS 1-2 spout onto NIMRA; then NIMRA's gate to the main out dragged 40 down (1.0 to 0.75).
-on_page drag 154 280 764 320
-on_page drag 921 299 921 339
+on_page dragat 154 280 764 320
+on_page dragat 921 299 921 339
 shot dug
 # MERKAL's title opens its window.
 on_page clickat 380 268

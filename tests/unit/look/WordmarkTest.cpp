@@ -21,6 +21,17 @@ TEST (Wordmark, UnitsOfWords)
     EXPECT_FLOAT_EQ (mark::wordUnits (juce::String::fromUTF8 ("AÑO")), 74 + 74 + 61);
     EXPECT_FLOAT_EQ (mark::wordUnits (juce::String::fromUTF8 ("Í")), 11);
     EXPECT_TRUE (mark::glyph (mark::capitalOf ((juce::juce_wchar) 0xfffd)).strokes.isEmpty());
+
+    // A malformed UTF-8 sequence is one character without strokes: an overlong A is no A,
+    // a cut-off sequence or a stray byte measures as a space would.
+    struct Bytes
+    {
+        const char* utf8;
+        float units;
+    };
+    for (auto c : { Bytes { "A\xc1\x81Z", 74 + 34 + 61 }, Bytes { "A\xe2\x82Z", 74 + 34 + 61 },
+                    Bytes { "\x80\xffZ", 34 + 34 + 61 }, Bytes { "A\xed\xa0\x80", 74 + 61 } })
+        EXPECT_FLOAT_EQ (mark::wordUnits (juce::String::fromUTF8 (c.utf8)), c.units) << c.utf8;
     EXPECT_TRUE (mark::glyph (mark::capitalOf ((juce::juce_wchar) 0xe1)).strokes.isEmpty()) << "only capitals carry marks";
     EXPECT_FLOAT_EQ (mark::unitsBefore ("HOST", 3), 222);
 }
@@ -126,8 +137,8 @@ TEST (Wordmark, SymbolArchesPartedAroundTheAxis)
     const auto at = [&] (float ux, float uy) { return image.getPixelAt ((int) (ux * 2), (int) (uy * 2)); };
     EXPECT_EQ (at (15, 50), kInk) << "frame's left side";
     EXPECT_EQ (at (45, 50), kAccent) << "the sun";
-    EXPECT_EQ (at (50, 60), juce::Colours::white) << "below the sun";
-    EXPECT_EQ (at (30, 53), kInk) << "the thick arch, radius 23";
+    EXPECT_EQ (at (55, 60), juce::Colours::white) << "below the sun: the arches are upper halves";
+    EXPECT_EQ (at (27, 48), kInk) << "the thick arch, radius 23";
     // In the band the arch and the sun are cut away; only the faint axis runs through.
     const auto band = at (50, 50);
     EXPECT_NE (band, kAccent);
