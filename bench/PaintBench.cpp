@@ -2,10 +2,13 @@
 // --seconds N) under a display, in each skin and on each page listed below. Prints the paint time
 // per frame (mean, 95th percentile, worst) and the share of one core the process used meanwhile,
 // timers and all; then, for comparison, the share of one core with only the window's own timers
-// repainting what they repaint. Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
+// repainting what they repaint. Last, THE DITCH of a 64-field rig while the transport plays: the
+// same two figures, and the page's own paint into an image. Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
 
 #include "support/Display.h"
 #include "support/TestDoubles.h"
+#include "engine/FieldNode.h"
+#include "pages/DitchView.h"
 #include "window/ZanjaraMain.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <sys/resource.h>
@@ -22,6 +25,7 @@ struct Scene
 {
     const char* name;
     std::function<void (MainComponent&)> show;
+    std::function<void (MainComponent&)> frame = {};   // every tick before the paint, when set
 };
 
 // One line per page to measure.
@@ -55,6 +59,47 @@ void buildRig (Engine& engine)
     engine.sync();
 }
 
+/** 64 fields in sixteen chains of four (instrument, two effects, a side-chained effect) with their
+    gates: four full columns of THE DITCH, playing. Made once; later calls keep it. */
+void play64 (Engine& engine)
+{
+    using vesk::test::TestMaker;
+    if (engine.rigTree[rig::name].toString() != "BENCH 64")
+    {
+        engine.loadRigTree (rig::empty ("BENCH 64"), "BENCH 64");
+        for (int chain = 0; chain < 16; ++chain)
+        {
+            const auto source = engine.addField (TestMaker::info (chain % 2 == 0 ? "VESK BELL" : "VESK DRONE", "INSTRUMENT"));
+            const auto first = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
+            const auto second = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
+            const auto last = engine.addField (TestMaker::info ("VESK KEEPER", "SIDECHAIN"));
+            engine.addGate (rig::kAudio, "field:" + source, "field:" + first);
+            engine.addGate (rig::kAudio, "field:" + first, "field:" + second);
+            engine.addGate (rig::kAudio, "field:" + second, "field:" + last);
+            engine.addGate (rig::kAudio, "field:" + source, "field:" + last + ":side");
+        }
+        engine.sync();
+    }
+    engine.clock.playing = true;
+}
+
+/** A new peak on every meter, as the audio thread would leave it. */
+void peaks (Engine& engine)
+{
+    static juce::Random random (64);
+    for (const auto& f : engine.rigTree.getChildWithName (rig::FIELDS))
+        if (auto* node = engine.fieldNode (f[rig::uid].toString()))
+            node->peak = random.nextFloat();
+}
+
+const Scene kDitch64 { "DITCH 64",
+                       [] (MainComponent& m)
+                       {
+                           play64 (m.engine);
+                           m.ditch->rebuild();
+                       },
+                       [] (MainComponent& m) { peaks (m.engine); } };
+
 void applySkin (MainComponent& main, Skin skin)
 {
     currentSkin() = skin;
@@ -71,6 +116,7 @@ public:
     {
         const Scene* scene;  // null: at rest, only the window's own timers
         Skin skin;
+        bool rest = false;   // the scene's rig with only the window's own timers
     };
 
     Runs (MainComponent& m, double s) : main (m), seconds (s)
@@ -80,6 +126,11 @@ public:
                 runs.push_back ({ &scene, skin });
         for (const auto skin : { ZANJARA, VESK })
             runs.push_back ({ nullptr, skin });
+        // Last: it replaces the rig.
+        for (const auto skin : { ZANJARA, VESK })
+            runs.push_back ({ &kDitch64, skin });
+        for (const auto skin : { ZANJARA, VESK })
+            runs.push_back ({ &kDitch64, skin, true });
         begin();
         startTimer (33);
     }
@@ -87,7 +138,9 @@ public:
     void timerCallback() override
     {
         const auto& run = runs[index];
-        if (run.scene != nullptr)
+        if (run.scene != nullptr && run.scene->frame)
+            run.scene->frame (main);
+        if (run.scene != nullptr && ! run.rest)
         {
             const double t0 = juce::Time::getMillisecondCounterHiRes();
             main.repaint();
@@ -125,9 +178,10 @@ private:
         const double wall = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
         const double share = 100.0 * (cpuSeconds() - cpuStart) / wall;
         const char* skinName = run.skin == VESK ? "VESK" : "ZANJARA";
-        if (run.scene == nullptr)
+        if (run.scene == nullptr || run.rest)
         {
-            std::printf ("at rest    %-8s timers only%44s core %5.1f %%\n", skinName, "", share);
+            std::printf ("%-10s %-8s timers only%44s core %5.1f %%\n", run.rest ? run.scene->name : "at rest", skinName, "",
+                         share);
         }
         else
         {
@@ -149,6 +203,33 @@ private:
     std::vector<double> paints;
     double cpuStart = 0, started = 0;
 };
+/** THE DITCH alone painted into an image, as the window's software renderer paints it, frame
+    after frame of the playing 64-field rig. */
+void ditchAlone (MainComponent& main)
+{
+    for (const auto skin : { ZANJARA, VESK })
+    {
+        applySkin (main, skin);
+        std::vector<double> paints;
+        for (int i = 0; i < 90; ++i)
+        {
+            peaks (main.engine);
+            main.ditch->timerCallback();
+            const double t0 = juce::Time::getMillisecondCounterHiRes();
+            juce::Image image (juce::Image::ARGB, main.ditch->getWidth(), main.ditch->getHeight(), true);
+            juce::Graphics g (image);
+            main.ditch->paintEntireComponent (g, true);
+            paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+        }
+        std::sort (paints.begin(), paints.end());
+        double sum = 0;
+        for (const auto p : paints)
+            sum += p;
+        std::printf ("DITCH 64   %-8s page alone %4zu  paint ms mean %6.2f  p95 %6.2f  worst %6.2f\n",
+                     skin == VESK ? "VESK" : "ZANJARA", paints.size(), sum / (double) paints.size(),
+                     paints[(size_t) ((double) paints.size() * 0.95)], paints.back());
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -180,6 +261,7 @@ int main (int argc, char** argv)
         std::printf ("window paint at 30 frames a second, %.1f s per run, %d x %d\n", seconds, main.getWidth(), main.getHeight());
         Runs runs (main, seconds);
         juce::MessageManager::getInstance()->runDispatchLoop();
+        ditchAlone (main);
         main.removeFromDesktop();
     }
     return 0;

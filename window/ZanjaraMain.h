@@ -146,6 +146,9 @@ public:
     /** Switches the skin, recolours everything and stores it. */
     void applySkin (Skin skin);
 
+    /** The + ADD menu at its key: a product, a hardware box, or a new look for products. */
+    void showAddMenu();
+
     /** Shows the credits page over the canvas, closing any open dock or panel first. */
     void showThanks();
 

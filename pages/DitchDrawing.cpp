@@ -1,0 +1,307 @@
+#include "DitchView.h"
+#include "look/Legible.h"
+#include "look/LookAndFeel.h"
+#include "look/Skin.h"
+
+namespace vesk::zanjara::ui
+{
+namespace
+{
+const Palette& pal() { return getPalette (currentSkin()); }
+
+juce::Colour dimLabel() { return legible::reach (pal().p7, pal().p1, 5.0f); }
+
+juce::Colour alpha (juce::Colour c, int a) { return c.withAlpha ((juce::uint8) a); }
+
+juce::Path curve (juce::Point<float> a, juce::Point<float> b, float minBend)
+{
+    const float d = juce::jmax (std::abs (b.x - a.x) * 0.45f, minBend);
+    juce::Path p;
+    p.startNewSubPath (a);
+    p.cubicTo (a.x + d, a.y, b.x - d, b.y, b.x, b.y);
+    return p;
+}
+
+void strokeDashed (juce::Graphics& g, const juce::Path& path, float width, float dash, float gap)
+{
+    const float pattern[] = { dash, gap };
+    juce::Path dashed;
+    juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createDashedStroke (dashed, path, pattern, 2);
+    g.fillPath (dashed);
+}
+
+// Every dot of a gate in one path, found in one walk along the curve: a fill per dot would build
+// an edge table per dot, thousands a frame on a big rig.
+juce::Path dotsAlong (const juce::Path& path, float first, float spacing, float diameter)
+{
+    juce::Path dots;
+    float walked = 0.0f, next = first;
+    for (juce::PathFlatteningIterator it (path, {}, juce::Path::defaultToleranceForMeasurement); it.next();)
+    {
+        const juce::Line<float> segment (it.x1, it.y1, it.x2, it.y2);
+        const float length = segment.getLength();
+        while (next <= walked + length)
+        {
+            const auto at = segment.getPointAlongLine (next - walked);
+            dots.addEllipse (at.x - diameter / 2.0f, at.y - diameter / 2.0f, diameter, diameter);
+            next += spacing;
+        }
+        walked += length;
+    }
+    return dots;
+}
+
+juce::String percent (float amount)
+{
+    return juce::String (juce::roundToInt (amount * 100.0f)) + " %";
+}
+} // namespace
+
+bool DitchView::endPoint (const juce::String& endpoint, bool isSource, const juce::String& kind, juce::Point<float>& point) const
+{
+    const auto end = rig::parse (endpoint);
+    if (end.kind == 3 || end.kind == 4)
+    {
+        for (const auto& c : cards)
+            if (c->uid == end.id)
+            {
+                const auto b = c->getBounds().toFloat();
+                const float portY = kind == rig::kMidi ? 74.0f : end.kind == 4 ? 56.0f : 38.0f;
+                point = { isSource ? b.getRight() : b.getX(), b.getY() + juce::jmin (b.getHeight() - 8.0f, portY) };
+                return true;
+            }
+        return false;
+    }
+    for (const auto& s : stones)
+        if (s.id == endpoint)
+        {
+            point = { isSource ? s.area.getRight() : s.area.getX(), s.area.getCentreY() };
+            return true;
+        }
+    return false;
+}
+
+void DitchView::paint (juce::Graphics& g)
+{
+    const auto& p = pal();
+    const float w = (float) getWidth();
+    gatePaths.clear();
+
+    g.setColour (dimLabel());
+    g.setFont (LookAndFeel::data (8.5f));
+    g.drawText ("THE RIVER", juce::Rectangle<float> (18.0f, 4.0f, 136.0f, 12.0f), juce::Justification::centred, true);
+    g.drawText ("THE OUTLET", juce::Rectangle<float> (w - 154.0f, 4.0f, 136.0f, 12.0f), juce::Justification::centred, true);
+
+    const bool playing = engine->clock.playing.load();
+
+    for (const auto& gate : engine->rigTree.getChildWithName (rig::GATES))
+    {
+        const auto uid = gate[rig::uid].toString();
+        const auto kind = gate[rig::kind].toString();
+        juce::Point<float> a, b;
+        if (! endPoint (gate[rig::src].toString(), true, kind, a) || ! endPoint (gate[rig::dst].toString(), false, kind, b))
+            continue;
+
+        const auto path = curve (a, b, 40.0f);
+        const bool on = (bool) gate.getProperty (rig::on, true);
+        const auto why = engine->gateWhy (uid);
+        const float amount = (float) (double) gate.getProperty (rig::amount, 0.0);
+        const float amt = juce::jlimit (0.0f, 1.0f, amount);
+        const bool blocked = why.isNotEmpty() && on && amount > 0.0f;
+        const bool midi = kind == rig::kMidi;
+        const auto colour = blocked ? p.p11 : midi ? p.p10 : p.p9;
+        const bool hot = uid == hoverGate || uid == pressedGate;
+
+        juce::Path outline;
+        juce::PathStrokeType (12.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (outline, path);
+        gatePaths[uid] = outline;
+
+        if (midi)
+        {
+            g.setColour (alpha (colour, on ? 0xe6 : 0x4c));
+            strokeDashed (g, path, hot ? 2.4f : 1.6f, 2.0f, 4.0f);
+        }
+        else
+        {
+            g.setColour (p.p3);
+            g.strokePath (path, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            if (amt > 0.0f && on)
+            {
+                g.setColour (alpha (colour, hot ? 0xf2 : 0xb2));
+                g.strokePath (path, juce::PathStrokeType (amt * 4.0f + 1.2f, juce::PathStrokeType::curved,
+                                                          juce::PathStrokeType::rounded));
+                if (playing && ! blocked)
+                {
+                    g.setColour (alpha (p.p8, 0x59));
+                    g.fillPath (dotsAlong (path, std::fmod (flowPhase * 40.0f, 18.0f), 18.0f, amt * 1.4f + 1.6f));
+                }
+            }
+            else
+            {
+                g.setColour (alpha (p.p7, 0x99));
+                strokeDashed (g, path, 1.2f, 5.0f, 5.0f);
+            }
+        }
+
+        const auto m = path.getPointAlongPath (path.getLength() / 2.0f);
+        const juce::Rectangle<float> box (m.x - 3.5f, m.y - 6.0f, 7.0f, 12.0f);
+        g.setColour (p.p3);
+        g.fillRect (box);
+        g.setColour (on ? colour : p.p7);
+        g.drawRect (box, 1.0f);
+        if (on)
+        {
+            g.setColour (colour);
+            g.fillRect (m.x - 2.0f, m.y - 4.5f + (1.0f - amt) * 9.0f, 4.0f, 9.0f * amt);
+        }
+
+        if (hot)
+        {
+            auto text = midi ? "MIDI" + engine->describeShape (uid) : percent (amt);
+            if ((bool) gate.getProperty (rig::loop, false))
+                text << "  LOOP (BACK UPHILL, ONE BLOCK LATE)";
+            if (! on)
+                text << "  CLOSED";
+            if (why.isNotEmpty() && on)
+                text << "  |  " << why;
+            const auto font = LookAndFeel::data (9.0f);
+            const float tw = font.getStringWidthFloat (text) + 12.0f;
+            g.setColour (alpha (p.p3, 0xd9));
+            g.fillRoundedRectangle (m.x - 120.0f + (240.0f - tw) / 2.0f, m.y - 24.0f, tw, 13.0f, 2.0f);
+            g.setColour (p.p8);
+            g.setFont (font);
+            g.drawText (text, juce::Rectangle<float> (m.x - 120.0f, m.y - 24.0f, 240.0f, 13.0f), juce::Justification::centred, true);
+        }
+    }
+
+    for (const auto& s : stones)
+    {
+        g.setColour (p.p3);
+        g.fillRoundedRectangle (s.area, 3.0f);
+        g.setColour (p.p2);
+        g.drawRoundedRectangle (s.area, 3.0f, 1.0f);
+        g.setColour (alpha (p.p8, 0xd9));
+        g.setFont (LookAndFeel::font (11.0f));
+        g.drawFittedText (s.label,
+                          juce::Rectangle<int> (juce::roundToInt (s.area.getX() + 10.0f), juce::roundToInt (s.area.getY() + 2.0f),
+                                                juce::roundToInt (juce::jmax (s.area.getWidth() - 20.0f, 0.0f)),
+                                                juce::roundToInt (juce::jmax (s.area.getHeight() - 4.0f, 0.0f))),
+                          juce::Justification::centred, 1, 0.7f);
+
+        const juce::Point<float> c (s.source ? s.area.getRight() : s.area.getX(), s.area.getCentreY());
+        const auto accent = s.midi ? p.p10 : p.p9;
+        g.setColour (p.p3);
+        g.fillEllipse (c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f);
+        g.setColour (accent);
+        if (s.source)
+            g.fillEllipse (c.x - 2.0f, c.y - 2.0f, 4.0f, 4.0f);
+        g.drawEllipse (c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f, 1.0f);
+    }
+
+    if (cards.empty())
+    {
+        g.setFont (LookAndFeel::heading (13.0f));
+        g.setColour (dimLabel());
+        g.drawText ("AN EMPTY DITCH.  + ADD A VESK PRODUCT, OR RIGHT-CLICK THE GROUND",
+                    juce::Rectangle<int> (180, 0, juce::jmax (getWidth() - 360, 0), juce::jmax (getHeight(), 0)),
+                    juce::Justification::centred, true);
+    }
+}
+
+void DitchView::paintOverChildren (juce::Graphics& g)
+{
+    if (! digging)
+        return;
+    g.setColour (alpha (digKind == rig::kMidi ? pal().p10 : pal().p9, 0xe6));
+    strokeDashed (g, curve (digFrom, digTo, 30.0f), 2.0f, 6.0f, 4.0f);
+}
+
+void DitchView::Card::paint (juce::Graphics& g)
+{
+    const auto& p = pal();
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto why = owner.engine->fieldWhy (uid);
+
+    LookAndFeel::drawPanel (g, { 0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) }, {}, on && live);
+
+    g.setColour (alpha (p.p6, 0x8c));
+    if (w - 14.5f > 22.5f)
+        for (float y = 30.5f; y < h - 26.5f; y += 6.0f)
+            g.fillRect (22.5f, std::floor (y), w - 14.5f - 22.5f, 1.0f);
+
+    g.setFont (LookAndFeel::heading (13.0f));
+    g.setColour (! live ? p.p11 : on ? p.p8 : dimLabel());
+    g.drawFittedText (rig::shortName (product), { 26, 6, juce::roundToInt (w - 33.0f), 18 }, juce::Justification::centredLeft, 1, 0.6f);
+
+    g.setFont (LookAndFeel::data (8.5f));
+    g.setColour (dimLabel());
+    g.drawText (kind, juce::Rectangle<float> (26.0f, 22.0f, 90.0f, 10.0f), juce::Justification::centredLeft, true);
+    if (live && cpu > 0.005f && w - 1.0f > 150.0f)
+        g.drawText (juce::String (juce::roundToInt (cpu * 100.0f)) + "% CPU", juce::Rectangle<float> (w - 70.5f, 22.0f, 62.0f, 10.0f),
+                    juce::Justification::centredRight, false);
+
+    if (givesAudio)
+    {
+        g.setColour (p.p3);
+        g.fillRect (12.0f, h - 25.5f, w - 25.0f, 3.0f);
+        g.setColour (meter > 1.0f ? p.p11 : p.p9);
+        g.fillRect (12.0f, h - 25.5f, juce::jmax (0.0f, (w - 25.0f) * juce::jlimit (0.0f, 1.0f, meter)), 3.0f);
+    }
+
+    if (why.isNotEmpty())
+    {
+        const auto font = LookAndFeel::data (8.0f);
+        const float t = font.getStringWidthFloat (why);
+        const int x0 = hasSide ? 40 : 14;
+        const int m = ((int) w - 1) - 54 + (hasSide ? 0 : 26);
+        const int lines = t > (float) m ? 2 : 1;
+        const int height = lines == 2 ? 25 : 13;
+        g.setColour (alpha (p.p3, 0xd9));
+        g.fillRect ((float) x0 - 4.0f, 42.0f, juce::jmax (juce::jmin (t, (float) m) + 8.0f, 0.0f), (float) height);
+        g.setColour (live ? alpha (p.p10, 0xd9) : p.p11);
+        g.setFont (font);
+        g.drawFittedText (why, { x0, 42, m, height }, juce::Justification::centredLeft, lines, 0.7f);
+    }
+
+    const auto port = [&g, &p] (float x, float y, juce::Colour ring, bool disc)
+    {
+        g.setColour (p.p3);
+        g.fillEllipse (x - 4.5f, y - 4.5f, 9.0f, 9.0f);
+        if (disc)
+        {
+            g.setColour (ring);
+            g.fillEllipse (x - 2.5f, y - 2.5f, 5.0f, 5.0f);
+        }
+        g.setColour (ring);
+        g.drawEllipse (x - 4.5f, y - 4.5f, 9.0f, 9.0f, 1.0f);
+    };
+    if (takesAudio)
+        port (1.5f, 38.0f, p.p9, false);
+    if (hasSide)
+        port (1.5f, 56.0f, alpha (p.p9, 0x99), false);
+    if (acceptsMidi)
+        port (1.5f, 74.0f, p.p10, false);
+    if (givesAudio)
+        port (w - 1.5f, 38.0f, p.p9, true);
+    if (producesMidi)
+        port (w - 1.5f, 74.0f, p.p10, true);
+
+    if (hasSide)
+    {
+        g.setFont (LookAndFeel::data (7.5f));
+        g.setColour (dimLabel());
+        g.drawText ("SIDE", juce::Rectangle<float> (10.0f, 51.0f, 30.0f, 10.0f), juce::Justification::centredLeft, false);
+    }
+}
+
+void DitchView::Card::Light::paintButton (juce::Graphics& g, bool highlighted, bool)
+{
+    const auto& p = pal();
+    const auto r = getLocalBounds().toFloat().reduced (2.0f);
+    g.setColour (getToggleState() ? p.p9 : p.p3);
+    g.fillEllipse (r);
+    g.setColour (highlighted ? p.p8 : p.p2);
+    g.drawEllipse (r, 1.0f);
+}
+} // namespace vesk::zanjara::ui
