@@ -1,5 +1,6 @@
 #include "ExportWork.h"
 #include "engine/NoPorts.h"
+#include "engine/SafeFile.h"
 #include "engine/FieldNode.h"
 #include <cmath>
 
@@ -20,21 +21,17 @@ double rigTempo (const juce::ValueTree& rigTree)
 // Written beside the old stem and moved over it only when whole.
 bool writeStem (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
 {
-    if (file.isDirectory())
-        return false;
-    juce::TemporaryFile temporary (file);
+    return writeReplacing (file, [&] (const juce::File& temporary)
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary, 32768);
         if (! stream->openedOk())
             return false;
         std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), rate, 2, 24, {}, 0));
         if (writer == nullptr)
             return false;
         auto* raw = stream.release();   // the writer owns it now
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()) || ! writer->flush() || raw->getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+        return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()) && writer->flush() && ! raw->getStatus().failed();
+    });
 }
 
 void cannotWrite (Work& work, const juce::String& name, const juce::String& why)

@@ -1,5 +1,6 @@
 #include "ZanjaraExport.h"
 #include "ExportWork.h"
+#include "engine/SafeFile.h"
 #include "host/ZanjaraCatalog.h"
 #include <cstdlib>
 
@@ -35,26 +36,15 @@ private:
 // old set as it was.
 bool writeSet (const juce::XmlElement& document, const juce::File& target)
 {
-    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
-        return false;
-    juce::TemporaryFile temporary (target);
+    return writeReplacingStream (target, [&document] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-        if (! out.openedOk())
-            return false;
-        {
-            juce::GZIPCompressorOutputStream gzip (out, 9, juce::GZIPCompressorOutputStream::windowBitsGZIP);
-            juce::XmlElement::TextFormat format;
-            format.lineWrapLength = 100000;
-            format.newLineChars = "\r\n";
-            document.writeTo (gzip, format);
-            gzip.flush();
-        }
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+        juce::GZIPCompressorOutputStream gzip (out, 9, juce::GZIPCompressorOutputStream::windowBitsGZIP);
+        juce::XmlElement::TextFormat format;
+        format.lineWrapLength = 100000;
+        format.newLineChars = "\r\n";
+        document.writeTo (gzip, format);
+        gzip.flush();
+    });
 }
 
 void readRig (Work& work)

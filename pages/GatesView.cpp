@@ -1,5 +1,5 @@
 #include "GatesView.h"
-#include "FieldCapabilities.h"
+#include "FieldCaps.h"
 #include "GateMenu.h"
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
@@ -56,7 +56,7 @@ void GatesView::rebuild()
         const auto uid = field[rig::uid].toString();
         const auto name = rig::shortName (field[rig::product].toString());
         const auto id = "field:" + uid;
-        const auto can = capabilitiesOf (*engine, field);
+        const auto can = fieldCaps (*engine, uid);
         if (can.givesAudio)
             audioGrid.rows.push_back ({ id, name, uid });
         if (can.takesAudio)

@@ -23,6 +23,7 @@ void MainComponent::installHeaderActions()
 {
     rigButton.onClick = [this] { showRigMenu(); };
     saveButton.onClick = [this] { saveRig (false); };
+    addButton.onClick = [this] { showAddMenu(); };
     playButton.onClick = [this] { pressPlay (juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
     recButton.onClick = [this] { pressRec(); };
     randomKey.onClick = [this] { toggleRandom(); };

@@ -1,5 +1,6 @@
 #include "ZanjaraMain.h"
 #include "Reveal.h"
+#include "engine/SafeFile.h"
 
 // The MIDI key's menu: learn TEMPO and PLAY / STOP, the bindings, the controller's file.
 namespace vesk::zanjara
@@ -16,22 +17,6 @@ enum MidiMenuIds
     kForgetBase = 100
 };
 
-/** Replaces the file's content whole, through a hidden file beside it. */
-bool replaceWith (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    if (bytes.isEmpty())
-        return file.deleteFile();
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile(), 8192);
-        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
-}
 } // namespace
 
 juce::File MainComponent::controllerFile()
@@ -113,7 +98,8 @@ void MainComponent::midiMenuChosen (int id, const juce::StringArray& targets)
     {
         const auto file = controllerFile();
         file.getParentDirectory().createDirectory();
-        if (replaceWith (file, engine.launchControlXL3Mode()))
+        const auto bytes = engine.launchControlXL3Mode();
+        if (writeReplacingStream (file, [&bytes] (juce::OutputStream& out) { out.write (bytes.getData(), bytes.getSize()); }))
         {
             reveal (file);
             say ("SAVED  |  IMPORT IT IN NOVATION COMPONENTS, SEND IT TO A CUSTOM MODE SLOT  |  "

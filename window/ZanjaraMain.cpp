@@ -131,7 +131,6 @@ void MainComponent::buildHeader()
                           "every gate, the tempo and the MIDI ports, in one file");
     saveButton.setTooltip ("SAVE the rig (ctrl-S)");
     addButton.setTooltip ("ADD a VESK product to the rig. An instrument or effect runs straight to the main out; dig from there");
-    addButton.onClick = [this] { showAddMenu(); };
     tempoField.setTooltip (kTempoTip);
     tempoField.onChange = [this] (double bpm, bool first) { engine.setTempo (bpm, first); };
     tempoField.onLearn = [this, statusCallback] { showLearnMenu (engine, "tempo", &tempoField, statusCallback); };
