@@ -27,7 +27,11 @@ inline juce::StringArray texts (std::initializer_list<juce::String> items)
 /** THE MIXER on an engine over the test products, at its size in the window (1128 by 592). */
 struct MixerPage : ::testing::Test
 {
-    MixerPage() { engine.prepareFor (48000.0); }
+    MixerPage()
+    {
+        engine.prepareFor (48000.0);
+        engine.onStatus = [this] (const juce::String& t) { said.add (t); };
+    }
 
     void TearDown() override { zanjara::currentSkin() = zanjara::ZANJARA; }
 
