@@ -87,7 +87,10 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
         }
     }
 
+    // A knob too small for its ring draws no disc rather than an inverted one.
     const auto k = r - 9.0f;
+    if (k <= 0.0f)
+        return;
     const juce::Rectangle<float> disc (c.x - k, c.y - k, 2.0f * k, 2.0f * k);
     g.setColour (p.p3);
     g.fillEllipse (disc);

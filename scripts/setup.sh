@@ -7,7 +7,7 @@ build=${1:-"$here/build"}
 
 packages=(cmake g++ clang libclang-rt-14-dev pkg-config ccache
           juce-modules-source juce-tools libjack-jackd2-dev jackd2
-          xvfb xauth libgtest-dev libgmock-dev)
+          xvfb xauth xdotool imagemagick libgtest-dev libgmock-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -15,10 +15,14 @@ void paintWater (juce::Graphics& g, const Palette& p)
     g.setGradientFill (juce::ColourGradient (p.p0.brighter (0.06f), 0.0f, 0.0f, p.p0.darker (0.25f), 0.0f, kH, false));
     g.fillRect (0.0f, 0.0f, kW, kH);
 
+    // The header timer repaints small bands: ripples that cannot touch the clip are not stroked.
+    const auto clip = g.getClipBounds().toFloat();
     for (int i = 1; i <= 25; ++i)
     {
         const float y = (float) i * kH / 26.0f;
         const float u = ((float) (i % 4) - 1.5f) * 0.018f * kH;
+        if (y + std::abs (u) + 1.0f < clip.getY() || y - std::abs (u) - 1.0f > clip.getBottom())
+            continue;
         juce::Path ripple;
         ripple.startNewSubPath (0.0f, y);
         ripple.cubicTo (0.3f * kW, y + u, 0.62f * kW, y - u, kW, y + 0.4f * u);

@@ -34,11 +34,19 @@ const char* const kMidiTip = "MIDI: MIDI LEARN for the rig, and what is learned"
 const char* const kTempoTip = "TEMPO for the whole rig: every product's SYNC, MAREVA TIDE and sequencers follow it. "
                               "Drag up / down (SHIFT: fine), the wheel; double-click: 120; right-click: MIDI LEARN";
 
+constexpr juce::uint32 kStatusMs = 6000;
+
 juce::Rectangle<int> insetPage (juce::Rectangle<int> area)
 {
     return { area.getX() + 8, area.getY() + 8, juce::jmax (0, area.getWidth() - 16), juce::jmax (0, area.getHeight() - 16) };
 }
 } // namespace
+
+bool statusExpired (juce::uint32 now, juce::uint32 since, bool learnWaiting)
+{
+    // Unsigned difference: the counter wrapping does not keep a text for ever.
+    return now - since > kStatusMs && ! learnWaiting;
+}
 
 //==============================================================================
 MainComponent::Content::Content (MainComponent& o) : owner (o) {}
@@ -64,6 +72,7 @@ MainComponent::MainComponent (Engine& e, Hooks h)
     setLookAndFeel (&lookAndFeel);
     installAsDefault (lookAndFeel);
     setWantsKeyboardFocus (true);
+    tooltipWindow.setName ("tooltip");
 
     addAndMakeVisible (content);
 
@@ -209,6 +218,14 @@ int MainComponent::wordmarkWidth()
     return (int) std::ceil ((mark::wordUnits ("VESK") + mark::wordUnits ("HOST")) * 15.0f / 48.0f + 16.5f);
 }
 
+juce::Rectangle<int> MainComponent::dockBounds (bool reset, int chips)
+{
+    const int perRow = reset ? 8 : 6;
+    // A dock without chips has no row of them.
+    const int rows = chips < 1 ? 0 : (chips + juce::jmin (chips, perRow) - 1) / juce::jmin (chips, perRow);
+    return reset ? juce::Rectangle<int> (498, 98, 660, 116 + 30 * rows) : juce::Rectangle<int> (598, 98, 560, 116 + 30 * rows);
+}
+
 void MainComponent::layoutContent()
 {
     const int m = wordmarkWidth();
@@ -241,7 +258,7 @@ void MainComponent::layoutContent()
         if (p != nullptr)
             p->setBounds (insetPage (pageArea));
 
-    // The docks' heights follow their chips; the RANDOM and RESET toggles place them when they open.
+    // The docks, placed by dockBounds with their chip counts, come with the RANDOM and RESET toggles.
     if (history != nullptr)
         history->setBounds (838, 98, 320, 400);
 
@@ -295,8 +312,7 @@ void MainComponent::timerCallback()
     if (status.isNotEmpty())
     {
         const auto now = juce::Time::getMillisecondCounter();
-        // Unsigned difference: the counter wrapping does not keep a text for ever.
-        if (now - statusTime > kStatusMs && engine.learnTarget.isEmpty())
+        if (statusExpired (now, statusTime, engine.learnTarget.isNotEmpty()))
         {
             status.clear();
             statusTime = now;

@@ -29,6 +29,10 @@ class HistoryPanel;
 /** The BAR counter's text for a transport position in quarter notes: "BAR 3.2" for 9.5. */
 juce::String barText (double quarters);
 
+/** Whether a status text set at the millisecond counter value `since` is due to go at `now`: more
+    than 6 s on, counted modulo 2^32, and no MIDI learn waiting. */
+bool statusExpired (juce::uint32 now, juce::uint32 since, bool learnWaiting);
+
 /** The main window's content: a 1180 by 720 design canvas scaled uniformly into the window,
     holding the header, the status line, the four pages, the scene bar, the docks and the credits. */
 class MainComponent : public juce::Component,
@@ -102,11 +106,12 @@ public:
     /** Canvas units to the content's pixels: scaled uniformly and centred. */
     juce::AffineTransform canvasTransform() const;
 
+    /** Where an open dock lies, in canvas units: the RANDOM dock (6 chips a row) or the RESET
+        dock (8 a row), as tall as its rows of chips need. */
+    static juce::Rectangle<int> dockBounds (bool reset, int chips);
+
     /** The right edge of the wordmark area, in canvas units. */
     static int wordmarkWidth();
-
-    /** How long a status text stays, in milliseconds. */
-    static constexpr juce::uint32 kStatusMs = 6000;
 
     Engine& engine;
     Hooks hooks;

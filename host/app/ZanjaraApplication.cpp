@@ -2,6 +2,7 @@
 #include "ExportHook.h"
 #include "host/Fit.h"
 #include "host/WindowCheck.h"
+#include "window/UiCheck.h"
 #include "engine/ZanjaraFactory.h"
 #include "look/Skin.h"
 #include <cstdio>
@@ -201,6 +202,7 @@ void ZanjaraApplication::initialise (const juce::String& commandLine)
         settings->setValue ("scale", (double) scale);
         settings->saveIfNeeded();
     };
+    uiCheck (uiKeysLine (*mainComponent));
 
     // The diagnostic can start the transport, so that a rig that plays from the play head sounds.
     if (AudioCheck::setting() == "play")
@@ -259,6 +261,8 @@ void ZanjaraApplication::shutdown()
     if (engine == nullptr)
         return;
 
+    if (mainComponent != nullptr)
+        uiCheck (uiCheckLine (*mainComponent));
     productWindows.clear();
 
     deviceManager.removeAudioCallback (&audioCallback());

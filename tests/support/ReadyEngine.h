@@ -11,6 +11,9 @@ juce::String lastLabel (const juce::UndoManager& undo);
 /** The number of undo steps held. */
 int entries (const juce::UndoManager& undo);
 
+/** A learned binding appended to the rig's LEARN, as the engine stores one. */
+void addLink (zanjara::Engine& engine, int channel, int cc, const juce::String& target);
+
 /** An engine on the test doubles, prepared and ready for edits: the set-up every UI test shares. */
 struct ReadyEngine
 {

@@ -34,14 +34,7 @@ struct ControllerFixture : ::testing::Test
         engine.handleController (channel, cc, 127);
     }
 
-    void link (int channel, int cc, const juce::String& target)
-    {
-        juce::ValueTree l (rig::LINK);
-        l.setProperty (rig::channel, channel, nullptr);
-        l.setProperty (rig::cc, cc, nullptr);
-        l.setProperty (rig::target, target, nullptr);
-        engine.rigTree.getChildWithName (rig::LEARN).appendChild (l, nullptr);
-    }
+    void link (int channel, int cc, const juce::String& target) { vesk::test::addLink (engine, channel, cc, target); }
 
     juce::String addReturn()
     {

@@ -1,4 +1,5 @@
 #include "LookTestKit.h"
+#include "support/Gui.h"
 
 #include "look/IconKey.h"
 #include "look/Learnable.h"
@@ -11,7 +12,6 @@ namespace
 {
 const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
 const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
-const juce::ModifierKeys plainLeft (juce::ModifierKeys::leftButtonModifier);
 
 juce::Colour a (juce::Colour c, int alpha)
 {
@@ -32,21 +32,18 @@ TEST (Learnable, PopupClickLearnsAndNeverClicksTheButton)
         button.onLearn = [&] { ++learns; };
 
         const juce::Point<float> at (40.0f, 12.0f);
-        button.mouseDown (test::mouseAt (button, at.x, at.y, mods, at));
-        button.mouseUp (test::mouseAt (button, at.x, at.y, mods, at));
+        test::click (button, at, mods);
         EXPECT_EQ (learns, 1);
         EXPECT_EQ (clicks, 0);
         EXPECT_FALSE (button.getToggleState());
 
         // Without onLearn a popup click does nothing at all.
         button.onLearn = nullptr;
-        button.mouseDown (test::mouseAt (button, at.x, at.y, mods, at));
-        button.mouseUp (test::mouseAt (button, at.x, at.y, mods, at));
+        test::click (button, at, mods);
         EXPECT_EQ (clicks, 0);
 
         // The same events without the popup modifiers click it: the events reach the button.
-        button.mouseDown (test::mouseAt (button, at.x, at.y, plainLeft, at));
-        button.mouseUp (test::mouseAt (button, at.x, at.y, plainLeft, at));
+        test::click (button, at);
         EXPECT_EQ (clicks, 1);
         EXPECT_TRUE (button.getToggleState());
     }
@@ -67,16 +64,11 @@ TEST (Learnable, PopupDragNeverMovesTheSlider)
         slider.onLearn = [&] { ++learns; };
 
         const juce::Point<float> from (100.0f, 10.0f);
-        slider.mouseDown (test::mouseAt (slider, from.x, from.y, mods, from));
-        for (float x : { 140.0f, 180.0f, 20.0f })
-            slider.mouseDrag (test::mouseAt (slider, x, 10.0f, mods, from, true));
-        slider.mouseUp (test::mouseAt (slider, 20.0f, 10.0f, mods, from, true));
+        test::drag (slider, from, { { 140.0f, 10.0f }, { 180.0f, 10.0f }, { 20.0f, 10.0f } }, mods);
         EXPECT_EQ (learns, 1);
         EXPECT_DOUBLE_EQ (slider.getValue(), 0.5);
 
-        slider.mouseDown (test::mouseAt (slider, from.x, from.y, plainLeft, from));
-        slider.mouseDrag (test::mouseAt (slider, 180.0f, 10.0f, plainLeft, from, true));
-        slider.mouseUp (test::mouseAt (slider, 180.0f, 10.0f, plainLeft, from, true));
+        test::drag (slider, from, { { 180.0f, 10.0f } });
         EXPECT_GT (slider.getValue(), 0.7);
         EXPECT_EQ (learns, 1);
     }

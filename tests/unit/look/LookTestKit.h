@@ -69,15 +69,4 @@ inline juce::Colour inkIn (const juce::Image& image, juce::Rectangle<int> area, 
         }
     return best;
 }
-
-/** A mouse event on c at (x, y) with the given modifiers, as JUCE would deliver it. */
-inline juce::MouseEvent mouseAt (juce::Component& c, float x, float y, juce::ModifierKeys mods,
-                                 juce::Point<float> downAt, bool dragged = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, downAt, now, 1, dragged };
-}
 } // namespace vesk::test

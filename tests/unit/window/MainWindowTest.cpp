@@ -1,7 +1,7 @@
 #include "support/Gui.h"
 #include "host/Fit.h"
 #include "look/Skin.h"
-#include "support/TestDoubles.h"
+#include "support/ReadyEngine.h"
 #include "host/app/ZanjaraApplication.h"
 #include "window/ZanjaraMain.h"
 #include <gtest/gtest.h>
@@ -34,9 +34,8 @@ protected:
         return file;
     }
 
-    test::TestMaker maker;
-    test::TestPortHub hub;
-    Engine engine { maker, hub };
+    test::ReadyEngine ready;
+    Engine& engine = ready.engine;
     juce::File folder = scratchFolder();
 };
 } // namespace

@@ -1,0 +1,144 @@
+// Paint cost of the main window: the whole window repainted at 30 frames a second for 10 s (or
+// --seconds N) under a display, in each skin and on each page listed below. Prints the paint time
+// per frame (mean, 95th percentile, worst) and the share of one core the process used meanwhile,
+// timers and all; then, for comparison, the share of one core with only the window's own timers
+// repainting what they repaint. Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
+
+#include "support/Display.h"
+#include "support/TestDoubles.h"
+#include "window/ZanjaraMain.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <sys/resource.h>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vesk::zanjara;
+
+namespace
+{
+struct Scene
+{
+    const char* name;
+    std::function<void (MainComponent&)> show;
+};
+
+// One line per page to measure.
+const Scene kScenes[] = {
+    { "THE DITCH", [] (MainComponent& m) { m.showPage (MainComponent::ditchPage); } },
+};
+
+double cpuSeconds()
+{
+    rusage use {};
+    getrusage (RUSAGE_SELF, &use);
+    return (double) use.ru_utime.tv_sec + (double) use.ru_utime.tv_usec / 1.0e6 + (double) use.ru_stime.tv_sec
+           + (double) use.ru_stime.tv_usec / 1.0e6;
+}
+
+/** A rig worth drawing: instruments and effects with their gates, a MIDI tool, a scene's worth of values. */
+void buildRig (Engine& engine)
+{
+    using vesk::test::TestMaker;
+    const auto bell = engine.addField (TestMaker::info ("VESK BELL", "INSTRUMENT"));
+    const auto drone = engine.addField (TestMaker::info ("VESK DRONE", "INSTRUMENT"));
+    const auto gain = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
+    const auto keeper = engine.addField (TestMaker::info ("VESK KEEPER", "SIDECHAIN"));
+    engine.addField (TestMaker::info ("VESK SHIFTER", "MIDI"));
+    engine.addGate (rig::kAudio, "field:" + bell, "field:" + gain);
+    engine.addGate (rig::kAudio, "field:" + drone, "field:" + keeper);
+    engine.addGate (rig::kAudio, "field:" + bell, "field:" + keeper + ":side");
+    engine.setFieldLevel (drone, 0.7f, true);
+    engine.sync();
+}
+
+void measure (MainComponent& main, const Scene& scene, Skin skin, double seconds)
+{
+    currentSkin() = skin;
+    main.lookAndFeel.applyColours();
+    main.sendLookAndFeelChange();
+    scene.show (main);
+    auto* peer = main.getPeer();
+    const double frameMs = 1000.0 / 30.0;
+
+    std::vector<double> paints;
+    const double cpuStart = cpuSeconds();
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    double next = start;
+    while (next - start < seconds * 1000.0)
+    {
+        const double t0 = juce::Time::getMillisecondCounterHiRes();
+        main.repaint();
+        peer->performAnyPendingRepaintsNow();
+        paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+
+        next += frameMs;
+        const double wait = next - juce::Time::getMillisecondCounterHiRes();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, (int) wait));
+    }
+    const double wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const double cpu = cpuSeconds() - cpuStart;
+
+    std::sort (paints.begin(), paints.end());
+    double sum = 0;
+    for (const auto p : paints)
+        sum += p;
+    std::printf ("%-10s %-8s frames %4zu  paint ms mean %6.2f  p95 %6.2f  worst %6.2f  core %5.1f %%\n", scene.name,
+                 skin == VESK ? "VESK" : "ZANJARA", paints.size(), sum / (double) paints.size(),
+                 paints[(size_t) ((double) paints.size() * 0.95)], paints.back(), 100.0 * cpu / wall);
+    std::fflush (stdout);
+}
+void atRest (MainComponent& main, Skin skin, double seconds)
+{
+    currentSkin() = skin;
+    main.lookAndFeel.applyColours();
+    main.sendLookAndFeelChange();
+    main.showPage (MainComponent::ditchPage);
+    const double cpuStart = cpuSeconds();
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+    const double wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    std::printf ("at rest    %-8s timers only%44s core %5.1f %%\n", skin == VESK ? "VESK" : "ZANJARA", "",
+                 100.0 * (cpuSeconds() - cpuStart) / wall);
+    std::fflush (stdout);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    double seconds = 10.0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (juce::String (argv[i]) == "--seconds")
+            seconds = juce::jmax (0.5, juce::String (argv[i + 1]).getDoubleValue());
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    if (! vesk::test::windowsCanOpen())
+    {
+        std::fputs ("vesk-paint-bench: needs a display (run it under xvfb-run)\n", stderr);
+        return 2;
+    }
+
+    vesk::test::TestMaker maker;
+    vesk::test::TestPortHub hub;
+    Engine engine (maker, hub);
+    engine.prepareFor (48000.0);
+    buildRig (engine);
+
+    {
+        MainComponent main (engine, {});
+        main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        main.setVisible (true);
+        main.setTopLeftPosition (0, 0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+        std::printf ("window paint at 30 frames a second, %.1f s per run, %d x %d\n", seconds, main.getWidth(), main.getHeight());
+        for (const auto& scene : kScenes)
+            for (const auto skin : { ZANJARA, VESK })
+                measure (main, scene, skin, seconds);
+        for (const auto skin : { ZANJARA, VESK })
+            atRest (main, skin, seconds);
+        main.removeFromDesktop();
+    }
+    return 0;
+}
