@@ -175,11 +175,16 @@ void MixerView::Strip::refresh()
         level.setValue ((float) (double) f.getProperty (rig::level, 1.0), juce::dontSendNotification);
     if (! pan.isMouseButtonDown())
         pan.setValue ((float) (double) f.getProperty (rig::pan, 0.0), juce::dontSendNotification);
+    // A gate found stays the send's until the page rebuilds (any gate added or removed rebuilds
+    // it): a scene crossing a big rig refreshes strips hundreds of times a second.
+    const auto gates = engine.rigTree.getChildWithName (rig::GATES);
     for (auto& s : sends)
     {
         if (s.knob->isMouseButtonDown())
             continue;
-        const auto g = engine.findGate (rig::kAudio, "field:" + uid, "field:" + s.ret);
+        if (! s.gate.isValid() || s.gate.getParent() != gates)
+            s.gate = engine.findGate (rig::kAudio, "field:" + uid, "field:" + s.ret);
+        const auto& g = s.gate;
         const bool open = g.isValid() && (bool) g.getProperty (rig::on, true);
         s.knob->setValue (open ? (float) (double) g[rig::amount] : 0.0f, juce::dontSendNotification);
     }

@@ -37,6 +37,7 @@ public:
         juce::String shortName;
         std::unique_ptr<Learnable<juce::Slider>> knob;
         std::unique_ptr<Batch> drag;   // raised from drag start to drag end, or until the knob goes
+        juce::ValueTree gate;          // the send's GATE once found: its values are read at each refresh
     };
 
     Strip (MixerView& owner, const juce::String& uid);

@@ -4,17 +4,26 @@
 
 namespace vesk::zanjara::ui
 {
+float meterFill (float level, float height)
+{
+    const float dB = level > 0.0f ? juce::jmax (20.0f * std::log10 (level), -60.0f) : -60.0f;
+    return height * juce::jlimit (0.0f, 66.0f, dB + 60.0f) / 66.0f;
+}
+
+bool meterMoved (float before, float after, float height)
+{
+    return std::abs (meterFill (after, height) - meterFill (before, height)) >= 0.25f;
+}
+
 void meterBar (juce::Graphics& g, juce::Rectangle<float> r, float level)
 {
     const auto& p = currentPalette();
     g.setColour (p.p3);
     g.fillRect (r);
 
-    const float dB = level > 0.0f ? juce::jmax (20.0f * std::log10 (level), -60.0f) : -60.0f;
-    const float t = juce::jlimit (0.0f, 66.0f, dB + 60.0f);
     const float h = r.getHeight();
     const float zeroHeight = h * 60.0f / 66.0f;
-    const float fillHeight = h * t / 66.0f;
+    const float fillHeight = meterFill (level, h);
     const float bottom = r.getBottom();
 
     g.setColour (p.p9);

@@ -155,7 +155,11 @@ void MixerView::timerCallback()
         if (node == nullptr)
             continue;
         const float peak = showing ? node->peak.exchange (0.0f) : 0.0f;
+        const float before = s->meter;
         s->meter = juce::jmax (s->meter * kMeterDecay, peak);
+        // A meter that would draw the same (a steady or a silent strip) costs no paint.
+        if (! meterMoved (before, s->meter, s->meterArea.getHeight()))
+            continue;
         const auto area = s->meterArea.toNearestInt().expanded (2).getIntersection (s->getLocalBounds());
         if (! area.isEmpty())
             s->repaint (area);
@@ -164,17 +168,19 @@ void MixerView::timerCallback()
     if (auto node = engine.graph.getNodeForId (engine.masterNode))
         if (auto* m = dynamic_cast<Master*> (node->getProcessor()))
         {
-            master->meterLeft = juce::jmax (master->meterLeft * kMeterDecay, m->peakLeft.exchange (0.0f));
-            master->meterRight = juce::jmax (master->meterRight * kMeterDecay, m->peakRight.exchange (0.0f));
-            master->repaint();
+            const float left = master->meterLeft, right = master->meterRight, h = master->meterArea.getHeight();
+            master->meterLeft = juce::jmax (left * kMeterDecay, m->peakLeft.exchange (0.0f));
+            master->meterRight = juce::jmax (right * kMeterDecay, m->peakRight.exchange (0.0f));
+            if (meterMoved (left, master->meterLeft, h) || meterMoved (right, master->meterRight, h))
+                master->repaint();
         }
 }
 
-void MixerView::refreshValues()
+void MixerView::refreshStripOf (const juce::String& uid)
 {
     for (auto& s : strips)
-        s->refresh();
-    master->refresh();
+        if (s->uid == uid)
+            s->refresh();
 }
 
 void MixerView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -184,7 +190,17 @@ void MixerView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ide
         dirty = true;
         return;
     }
-    refreshValues();
+    // A strip shows its FIELD and the gates that leave it, the master the RIG: only what a change
+    // touches is refreshed, so a scene crossing a big rig costs one strip per value it moves.
+    if (tree.hasType (rig::FIELD))
+        refreshStripOf (tree[rig::uid].toString());
+    else if (tree.hasType (rig::GATE))
+    {
+        if (const auto src = rig::parse (tree[rig::src].toString()); src.kind == 3)
+            refreshStripOf (src.id);
+    }
+    else if (tree.hasType (rig::RIG))
+        master->refresh();
 }
 
 void MixerView::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { dirty = true; }

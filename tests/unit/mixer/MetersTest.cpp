@@ -65,3 +65,16 @@ TEST (MeterBar, MinusSixtyToPlusSixWithTheTick)
     }
     currentSkin() = ZANJARA;
 }
+
+TEST (MeterBar, OnlyAMoveThatDrawsDifferentlyCountsAsOne)
+{
+    const struct
+    {
+        float before, after;
+        bool moved;
+    } cases[] = { { 0.0f, 0.0f, false },      { 0.0005f, 0.0004f, false }, { 1.0f, 0.85f, true },
+                  { 0.5f, 0.5001f, false },   { 0.0f, 0.002f, true },      { 2.0f, 3.0f, false },
+                  { 1.0f, std::nanf (""), true } };
+    for (const auto& c : cases)
+        EXPECT_EQ (ui::meterMoved (c.before, c.after, 400.0f), c.moved) << c.before << " > " << c.after;
+}

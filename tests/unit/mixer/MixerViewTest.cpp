@@ -97,6 +97,15 @@ TEST_F (MixerPage, PropertyChangesRefreshInPlaceStructuralChangesRebuildAtTheTic
     EXPECT_NEAR (first->level.getValue(), 0.5, 1e-6);
     engine.setGateOn (send[rig::uid].toString(), false);
     EXPECT_EQ (first->sends[0].knob->getValue(), 0.0) << "a closed send shows 0";
+    engine.setSend (bell, gain, 0.4f, true);
+    engine.removeGate (send[rig::uid].toString());
+    first->refresh();
+    EXPECT_EQ (first->sends[0].knob->getValue(), 0.0) << "a gate filled in shows 0 before the rebuild";
+    engine.undoManager.undo();
+    first->refresh();
+    EXPECT_NEAR (first->sends[0].knob->getValue(), 0.4, 1e-6) << "and its undo brings it back";
+    tick();
+    first = &strip (0);
 
     engine.setFieldPan (bell, 0.25f, true);
     engine.setMasterLevel (0.7f, true);
