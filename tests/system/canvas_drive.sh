@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs inside one Xvfb: starts the window, plays actions with real X input at points of the
+# 1180 x 720 design canvas (the window opens at scale 1), quits by SIGTERM.
+# Usage: canvas_drive.sh <vesk-host> <home> <out prefix> ACTION...
+#   click X Y | ctrlclick X Y | drag X1 Y1 X2 Y2 | key KEYS | shot FILE
+set -u
+exe=$1 home=$2 out=$3
+shift 3
+HOME="$home" VESK_WINDOW_CHECK=1 "$exe" >"$out.out" 2>"$out.err" &
+pid=$!
+for _ in $(seq 1 600); do
+  grep -q '^VESK WINDOW' "$out.out" 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || { echo "the window ended before it showed"; exit 1; }
+  sleep 0.1
+done
+grep -q '^VESK WINDOW' "$out.out" || { echo "no window after 60 s"; kill -KILL "$pid"; exit 1; }
+read -r ox oy <<<"$(sed -n 's/^VESK WINDOW.*bounds \(-\?[0-9]*\) \(-\?[0-9]*\) .*/\1 \2/p' "$out.out" | head -n 1)"
+
+# No window manager: the window gets the keyboard only when focused by hand.
+sleep 1
+wid=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1)
+[ -n "$wid" ] && xdotool windowfocus --sync "$wid"
+
+at() { xdotool mousemove $((ox + $1)) $((oy + $2)); sleep 0.2; }
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    click) at "$2" "$3"; xdotool click 1; sleep 0.5; shift 3;;
+    ctrlclick) at "$2" "$3"; xdotool keydown ctrl click 1 keyup ctrl; sleep 0.8; shift 3;;
+    drag) at "$2" "$3"; xdotool mousedown 1; sleep 0.1
+          for f in 1 2 3 4 5 6 7 8; do
+            xdotool mousemove $((ox + $2 + ($4 - $2) * f / 8)) $((oy + $3 + ($5 - $3) * f / 8)); sleep 0.05
+          done
+          xdotool mouseup 1; sleep 0.5; shift 5;;
+    key) xdotool key "$2"; sleep 0.4; shift 2;;
+    shot) sleep 0.5; import -window root "$2" || echo "no screenshot $2"; shift 2;;
+    *) echo "unknown action $1"; kill -KILL "$pid"; exit 1;;
+  esac
+done
+
+kill -TERM "$pid"
+for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { echo "still running 30 s after SIGTERM"; kill -KILL "$pid"; exit 1; }
+wait "$pid"
