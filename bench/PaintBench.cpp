@@ -2,8 +2,10 @@
 // --seconds N) under a display, in each skin and on each page listed below. Prints the paint time
 // per frame (mean, 95th percentile, worst) and the share of one core the process used meanwhile,
 // timers and all; then, for comparison, the share of one core with only the window's own timers
-// repainting what they repaint. Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
+// repainting what they repaint; then THE MIXER with a 64-field rig playing (MixerPaint.cpp).
+// Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
 
+#include "MixerPaint.h"
 #include "support/Display.h"
 #include "support/TestDoubles.h"
 #include "window/ZanjaraMain.h"
@@ -27,6 +29,7 @@ struct Scene
 // One line per page to measure.
 const Scene kScenes[] = {
     { "THE DITCH", [] (MainComponent& m) { m.showPage (MainComponent::ditchPage); } },
+    { "THE MIXER", [] (MainComponent& m) { m.showPage (MainComponent::mixerPage); } },
 };
 
 double cpuSeconds()
@@ -140,5 +143,6 @@ int main (int argc, char** argv)
             atRest (main, skin, seconds);
         main.removeFromDesktop();
     }
+    mixerFigures (seconds);
     return 0;
 }

@@ -15,15 +15,15 @@ export JACK_DEFAULT_SERVER="vesk-none-$$" JACK_NO_START_SERVER=1
 
 shot() { [ -n "$shots" ] && echo shot "$shots/$1.png"; }
 
-# Canvas points: the page tab, and on the first strip (the page's body starts at 26, 170) its
-# MUTE key, its PAN knob and its LEVEL fader from where 0.6 sits to the top; scene key 1.
-tab=(539 79) mute=(56 313) pan=(80 274) scene1=(786 79)
+# Canvas points of the first strip (the page's body starts at 26, 170): its MUTE key, its PAN
+# knob, its LEVEL fader from where 0.6 sits to the top; scene key 1.
+mute=(56 313) pan=(80 274) scene1=(786 79)
 home=$(make_home mixer with-products)
-timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" bash "$here/canvas_drive.sh" "$host_exe" "$home" "$work/mixer" \
-  click "${tab[@]}" $(shot mixer-start) \
-  click "${mute[@]}" \
-  ctrlclick "${pan[@]}" $(shot mixer-learn-menu) key Escape \
-  click "${scene1[@]}" \
+timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" bash "$here/ui_drive.sh" "$host_exe" "$home" "$work/mixer" \
+  tab 3 $(shot mixer-start) \
+  at "${mute[@]}" \
+  ctrlat "${pan[@]}" $(shot mixer-learn-menu) key Escape \
+  at "${scene1[@]}" \
   drag 65 448 65 150 $(shot mixer-dragged) \
   key ctrl+z \
   drag 65 448 65 480 >"$work/mixer.log" 2>&1 \

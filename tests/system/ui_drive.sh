@@ -4,6 +4,7 @@
 # Usage: ui_drive.sh <vesk-host> <home> <out prefix> ACTION...
 #   tab N | popup KEY (ctrl-click) | rpopup KEY (right button) | click KEY | key KEYS | shot FILE
 #   KEY is one of thanks rig tempo play rec skin
+#   at X Y (a click) | ctrlat X Y | drag X1 Y1 X2 Y2: at points of the canvas (the window at scale 1)
 set -u
 exe=$1 home=$2 out=$3
 shift 3
@@ -29,6 +30,7 @@ centre() {
   echo $((ox + x + w / 2)) $((oy + y + h / 2))
 }
 move() { xdotool mousemove "$1" "$2"; sleep 0.2; }
+point() { move $((ox + $1)) $((oy + $2)); }
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -36,6 +38,13 @@ while [ $# -gt 0 ]; do
     click) move $(centre "$2"); xdotool click 1; sleep 0.6; shift 2;;
     popup) move $(centre "$2"); xdotool keydown ctrl click 1 keyup ctrl; sleep 0.8; shift 2;;
     rpopup) move $(centre "$2"); xdotool click 3; sleep 0.8; shift 2;;
+    at) point "$2" "$3"; xdotool click 1; sleep 0.5; shift 3;;
+    ctrlat) point "$2" "$3"; xdotool keydown ctrl click 1 keyup ctrl; sleep 0.8; shift 3;;
+    drag) point "$2" "$3"; xdotool mousedown 1; sleep 0.1
+          for f in 1 2 3 4 5 6 7 8; do
+            xdotool mousemove $((ox + $2 + ($4 - $2) * f / 8)) $((oy + $3 + ($5 - $3) * f / 8)); sleep 0.05
+          done
+          xdotool mouseup 1; sleep 0.5; shift 5;;
     key) xdotool key "$2"; sleep 0.4; shift 2;;
     shot) sleep 0.5; import -window root "$2" || echo "no screenshot $2"; shift 2;;
     *) echo "unknown action $1"; kill -KILL "$pid"; exit 1;;

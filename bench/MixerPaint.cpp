@@ -1,14 +1,13 @@
-// THE MIXER with a 64-field rig playing: the whole window on the mixer page, the engine run on a
-// thread of its own at the pace of 512-sample blocks at 48 kHz with a steady signal coming in, so
-// every meter moves. Prints, per skin: the page's 33 ms tick (meters taken and their areas
-// repainted), the engine's 33 ms tick while a scene crosses over (every level, pan and send
-// blended, the strips refreshed), the scene bar's 50 ms repaint, and the share of one core the
-// message thread used over the run, once with the mix at rest and once crossing a scene.
-// Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-mixer-bench [--seconds N]
+// Part of the paint benchmark: THE MIXER with a 64-field rig playing. The whole window on the
+// mixer page, the engine run on a thread of its own at the pace of 512-sample blocks at 48 kHz
+// with a swelling signal coming in, so every meter moves. Prints, per skin: the page's 33 ms tick
+// (meters taken and their areas repainted), the engine's 33 ms tick while a scene crosses over
+// (every level, pan and send blended, the strips refreshed), the scene bar's 50 ms repaint, and
+// the share of one core the message thread used, once with the mix at rest and once crossing.
 
+#include "MixerPaint.h"
 #include "mixer/MixerView.h"
 #include "mixer/SceneBar.h"
-#include "support/Display.h"
 #include "support/TestDoubles.h"
 #include "window/ZanjaraMain.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -176,20 +175,8 @@ void run (MainComponent& main, Engine& engine, Skin skin, double seconds)
 }
 } // namespace
 
-int main (int argc, char** argv)
+void mixerFigures (double seconds)
 {
-    double seconds = 5.0;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (juce::String (argv[i]) == "--seconds")
-            seconds = juce::jmax (0.5, juce::String (argv[i + 1]).getDoubleValue());
-
-    const juce::ScopedJuceInitialiser_GUI juce;
-    if (! vesk::test::windowsCanOpen())
-    {
-        std::fputs ("vesk-mixer-bench: needs a display (run it under xvfb-run)\n", stderr);
-        return 2;
-    }
-
     vesk::test::TestMaker maker;
     vesk::test::TestPortHub hub;
     Engine engine (maker, hub);
@@ -234,5 +221,4 @@ int main (int argc, char** argv)
     }
     playing.store (false);
     audio.join();
-    return 0;
 }
