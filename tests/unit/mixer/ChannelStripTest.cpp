@@ -284,5 +284,34 @@ TEST_F (MixerPage, StripPixelsInBothSkins)
         EXPECT_TRUE (hasColour (strip (2), { 10, 26, 40, 11 }, c.p9)) << "RETURN";
         EXPECT_TRUE (hasColour (strip (1), { 28, 6, 60, 18 }, c.p11)) << "the name of a field that is NOT HERE";
         EXPECT_FALSE (hasColour (strip (0), { 28, 6, 60, 18 }, c.p11));
+
+        // The master's two meters: the left one ends at 45 % of the area, the right one starts at 55 %.
+        auto& master = *p.master;
+        master.meterLeft = 1.0f;
+        master.meterRight = 0.0f;
+        const auto shot = snapshot (master);
+        const auto area = master.meterArea;
+        const int low = (int) area.getBottom() - 3;
+        EXPECT_EQ (shot.getPixelAt ((int) (area.getX() + 0.2f * area.getWidth()), low), c.p9) << "left meter at 0 dB";
+        EXPECT_EQ (shot.getPixelAt ((int) (area.getX() + 0.8f * area.getWidth()), low), c.p3) << "right meter silent";
+        const auto gap = shot.getPixelAt ((int) (area.getX() + 0.5f * area.getWidth()), low);
+        EXPECT_NE (gap, c.p3);
+        EXPECT_NE (gap, c.p9);
     }
+}
+
+TEST_F (MixerPage, ARigOfMidiToolsOnlyShowsNoStripAndSaysSo)
+{
+    add ("VESK SHIFTER");
+    auto& p = page();
+    p.setLookAndFeel (&look);
+    EXPECT_TRUE (p.strips.empty());
+    const auto shot = snapshot (p);
+    const auto v = p.viewport.getBounds();
+    int lit = 0;
+    for (int x = v.getX(); x < v.getRight(); ++x)
+        for (int y = v.getCentreY() - 8; y < v.getCentreY() + 8; ++y)
+            lit += shot.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT (lit, 100) << "the empty-rig text across the middle of the strips' place";
+    EXPECT_EQ (shot.getPixelAt (v.getX() + 5, v.getCentreY()).getAlpha(), 0) << "and nothing at its far left";
 }
