@@ -5,13 +5,13 @@
 // (every level, pan and send blended, the strips refreshed), the scene bar's 50 ms repaint, and
 // the share of one core the message thread used, once with the mix at rest and once crossing.
 
+#include "CpuTime.h"
 #include "MixerPaint.h"
 #include "mixer/MixerView.h"
 #include "mixer/SceneBar.h"
 #include "support/TestDoubles.h"
 #include "window/ZanjaraMain.h"
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <sys/resource.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -25,15 +25,7 @@ namespace
 {
 constexpr int kPlain = 60, kReturns = 4;
 
-double threadCpuSeconds()
-{
-    rusage use {};
-    getrusage (RUSAGE_THREAD, &use);
-    return (double) use.ru_utime.tv_sec + (double) use.ru_utime.tv_usec / 1.0e6 + (double) use.ru_stime.tv_sec
-           + (double) use.ru_stime.tv_usec / 1.0e6;
-}
-
-/** 60 effects fed from the inputs, each sending to 4 shared returns: 64 strips, 304 gates. */
+/** 60 effects fed from the inputs, each sending to 4 shared returns: 64 strips, 364 gates. */
 void buildRig (Engine& engine)
 {
     using vesk::test::TestMaker;
@@ -83,11 +75,11 @@ double timed (Work&& work)
 /** The message thread's share of a core while the window's own timers run for that long. */
 double coreShare (double seconds)
 {
-    const double cpu0 = threadCpuSeconds();
+    const double cpu0 = cpuSeconds (RUSAGE_THREAD);
     const double t0 = juce::Time::getMillisecondCounterHiRes();
     juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
     const double wall = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
-    return 100.0 * (threadCpuSeconds() - cpu0) / wall;
+    return 100.0 * (cpuSeconds (RUSAGE_THREAD) - cpu0) / wall;
 }
 
 void run (MainComponent& main, Engine& engine, Skin skin, double seconds)

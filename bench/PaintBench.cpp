@@ -5,12 +5,12 @@
 // repainting what they repaint; then THE MIXER with a 64-field rig playing (MixerPaint.cpp).
 // Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
 
+#include "CpuTime.h"
 #include "MixerPaint.h"
 #include "support/Display.h"
 #include "support/TestDoubles.h"
 #include "window/ZanjaraMain.h"
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -31,14 +31,6 @@ const Scene kScenes[] = {
     { "THE DITCH", [] (MainComponent& m) { m.showPage (MainComponent::ditchPage); } },
     { "THE MIXER", [] (MainComponent& m) { m.showPage (MainComponent::mixerPage); } },
 };
-
-double cpuSeconds()
-{
-    rusage use {};
-    getrusage (RUSAGE_SELF, &use);
-    return (double) use.ru_utime.tv_sec + (double) use.ru_utime.tv_usec / 1.0e6 + (double) use.ru_stime.tv_sec
-           + (double) use.ru_stime.tv_usec / 1.0e6;
-}
 
 /** A rig worth drawing: instruments and effects with their gates, a MIDI tool, a scene's worth of values. */
 void buildRig (Engine& engine)
