@@ -37,6 +37,21 @@ TEST_F (MixerPage, StripsInRigOrderReturnsLastMidiToolsLeftOut)
     EXPECT_TRUE (strip (1).sends.empty()) << "no send to itself";
     EXPECT_TRUE (strip (1).ret);
     EXPECT_EQ (strip (0).name, "BELL");
+
+    // A 104-pixel strip with one send: its controls where a user finds them.
+    auto& s = strip (0);
+    const int h = s.getHeight();
+    EXPECT_EQ (s.light.getBounds(), juce::Rectangle<int> (8, 8, 14, 14));
+    EXPECT_EQ (s.sends[0].knob->getBounds(), juce::Rectangle<int> (8, 46, 34, 34));
+    EXPECT_EQ (s.pan.getBounds(), juce::Rectangle<int> (32, 86, 40, 40));
+    EXPECT_EQ (s.mute.getBounds(), juce::Rectangle<int> (10, 132, 40, 22));
+    EXPECT_EQ (s.solo.getBounds(), juce::Rectangle<int> (54, 132, 40, 22));
+    EXPECT_EQ (s.level.getBounds(), juce::Rectangle<int> (8, 162, 62, h - 6 - 18 - 162));
+    EXPECT_EQ (s.meterArea, juce::Rectangle<float> (80.0f, 168.0f, 10.0f, (float) (h - 6 - 18 - 162 - 12)));
+    EXPECT_EQ (p.master->getBounds(), juce::Rectangle<int> (1128 - 124, 66, 124, 592 - 66));
+    EXPECT_EQ (p.addReturn.getBounds(), juce::Rectangle<int> (0, 21, 110, 24));
+    EXPECT_EQ (p.macros->getBounds(), juce::Rectangle<int> (124, 4, 1128 - 124, 58));
+    EXPECT_EQ (p.viewport.getBounds(), juce::Rectangle<int> (0, 66, 1128 - 134, 592 - 66));
 }
 
 TEST_F (MixerPage, AStripIsNeverCutOffAtTheBottom)
