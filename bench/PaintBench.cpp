@@ -48,56 +48,100 @@ void buildRig (Engine& engine)
     engine.sync();
 }
 
-void measure (MainComponent& main, const Scene& scene, Skin skin, double seconds)
+void applySkin (MainComponent& main, Skin skin)
 {
     currentSkin() = skin;
     main.lookAndFeel.applyColours();
     main.sendLookAndFeelChange();
-    scene.show (main);
-    auto* peer = main.getPeer();
-    const double frameMs = 1000.0 / 30.0;
+}
 
-    std::vector<double> paints;
-    const double cpuStart = cpuSeconds();
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    double next = start;
-    while (next - start < seconds * 1000.0)
+/** Runs every measurement inside the real message loop, as the program runs (a polling loop
+    would cost a core share of its own): one frame per tick of a 30 Hz timer. */
+class Runs : public juce::Timer
+{
+public:
+    struct Run
     {
-        const double t0 = juce::Time::getMillisecondCounterHiRes();
-        main.repaint();
-        peer->performAnyPendingRepaintsNow();
-        paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+        const Scene* scene;  // null: at rest, only the window's own timers
+        Skin skin;
+    };
 
-        next += frameMs;
-        const double wait = next - juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, (int) wait));
+    Runs (MainComponent& m, double s) : main (m), seconds (s)
+    {
+        for (const auto& scene : kScenes)
+            for (const auto skin : { ZANJARA, VESK })
+                runs.push_back ({ &scene, skin });
+        for (const auto skin : { ZANJARA, VESK })
+            runs.push_back ({ nullptr, skin });
+        begin();
+        startTimer (33);
     }
-    const double wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    const double cpu = cpuSeconds() - cpuStart;
 
-    std::sort (paints.begin(), paints.end());
-    double sum = 0;
-    for (const auto p : paints)
-        sum += p;
-    std::printf ("%-10s %-8s frames %4zu  paint ms mean %6.2f  p95 %6.2f  worst %6.2f  core %5.1f %%\n", scene.name,
-                 skin == VESK ? "VESK" : "ZANJARA", paints.size(), sum / (double) paints.size(),
-                 paints[(size_t) ((double) paints.size() * 0.95)], paints.back(), 100.0 * cpu / wall);
-    std::fflush (stdout);
-}
-void atRest (MainComponent& main, Skin skin, double seconds)
-{
-    currentSkin() = skin;
-    main.lookAndFeel.applyColours();
-    main.sendLookAndFeelChange();
-    main.showPage (MainComponent::ditchPage);
-    const double cpuStart = cpuSeconds();
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
-    const double wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    std::printf ("at rest    %-8s timers only%44s core %5.1f %%\n", skin == VESK ? "VESK" : "ZANJARA", "",
-                 100.0 * (cpuSeconds() - cpuStart) / wall);
-    std::fflush (stdout);
-}
+    void timerCallback() override
+    {
+        const auto& run = runs[index];
+        if (run.scene != nullptr)
+        {
+            const double t0 = juce::Time::getMillisecondCounterHiRes();
+            main.repaint();
+            main.getPeer()->performAnyPendingRepaintsNow();
+            paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+        }
+        if (juce::Time::getMillisecondCounterHiRes() - started < seconds * 1000.0)
+            return;
+
+        report (run);
+        if (++index == runs.size())
+        {
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        begin();
+    }
+
+private:
+    void begin()
+    {
+        const auto& run = runs[index];
+        applySkin (main, run.skin);
+        main.showPage (MainComponent::ditchPage);
+        if (run.scene != nullptr)
+            run.scene->show (main);
+        paints.clear();
+        cpuStart = cpuSeconds();
+        started = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    void report (const Run& run)
+    {
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        const double share = 100.0 * (cpuSeconds() - cpuStart) / wall;
+        const char* skinName = run.skin == VESK ? "VESK" : "ZANJARA";
+        if (run.scene == nullptr)
+        {
+            std::printf ("at rest    %-8s timers only%44s core %5.1f %%\n", skinName, "", share);
+        }
+        else
+        {
+            std::sort (paints.begin(), paints.end());
+            double sum = 0;
+            for (const auto p : paints)
+                sum += p;
+            std::printf ("%-10s %-8s frames %4zu  paint ms mean %6.2f  p95 %6.2f  worst %6.2f  core %5.1f %%\n",
+                         run.scene->name, skinName, paints.size(), sum / (double) paints.size(),
+                         paints[(size_t) ((double) paints.size() * 0.95)], paints.back(), share);
+        }
+        std::fflush (stdout);
+    }
+
+    MainComponent& main;
+    const double seconds;
+    std::vector<Run> runs;
+    size_t index = 0;
+    std::vector<double> paints;
+    double cpuStart = 0, started = 0;
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -125,14 +169,10 @@ int main (int argc, char** argv)
         main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         main.setVisible (true);
         main.setTopLeftPosition (0, 0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
 
         std::printf ("window paint at 30 frames a second, %.1f s per run, %d x %d\n", seconds, main.getWidth(), main.getHeight());
-        for (const auto& scene : kScenes)
-            for (const auto skin : { ZANJARA, VESK })
-                measure (main, scene, skin, seconds);
-        for (const auto skin : { ZANJARA, VESK })
-            atRest (main, skin, seconds);
+        Runs runs (main, seconds);
+        juce::MessageManager::getInstance()->runDispatchLoop();
         main.removeFromDesktop();
     }
     mixerFigures (seconds);

@@ -34,7 +34,7 @@ juce::PopupMenu learnMenu (const Engine& engine, const juce::String& target)
     return menu;
 }
 
-void learnChosen (Engine& engine, const juce::String& target, int result,
+void learnChosen (Engine& engine, const juce::String& target, const juce::String& what, int result,
                   const std::function<void (const juce::String&)>& status)
 {
     const auto say = [&status] (const juce::String& text)
@@ -42,7 +42,6 @@ void learnChosen (Engine& engine, const juce::String& target, int result,
         if (status)
             status (text);
     };
-    const auto what = engine.describeTarget (target);
 
     switch (result)
     {
@@ -66,19 +65,20 @@ void learnChosen (Engine& engine, const juce::String& target, int result,
 void showLearnMenu (Engine& engine, const juce::String& target, juce::Component* anchor,
                     std::function<void (const juce::String&)> status)
 {
-    // The menu offers only what held when it opened: a choice made later still acts on that.
+    // Only the items the menu showed can act, naming the control as it was named when the menu opened.
     auto menu = learnMenu (engine, target);
     const bool offeredForget = bindingOf (engine, target).isValid();
     const bool offeredCancel = engine.learnTarget.isNotEmpty();
+    const auto what = engine.describeTarget (target);
     auto options = juce::PopupMenu::Options();
     if (anchor != nullptr)
         options = options.withTargetComponent (anchor);
 
-    menu.showMenuAsync (options, [&engine, target, status, offeredForget, offeredCancel] (int result)
+    menu.showMenuAsync (options, [&engine, target, what, status, offeredForget, offeredCancel] (int result)
     {
         if ((result == forgetItem && ! offeredForget) || (result == cancelItem && ! offeredCancel))
             return;
-        learnChosen (engine, target, result, status);
+        learnChosen (engine, target, what, result, status);
     });
 }
 } // namespace vesk::zanjara

@@ -74,6 +74,10 @@ MainComponent::MainComponent (Engine& e, Hooks h)
     setWantsKeyboardFocus (true);
     tooltipWindow.setName ("tooltip");
 
+    // Both fill every pixel they cover (the skins' window colour is opaque): nothing under them
+    // needs painting first.
+    setOpaque (true);
+    content.setOpaque (true);
     addAndMakeVisible (content);
 
     if (hooks.settings != nullptr)

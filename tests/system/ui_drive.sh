@@ -3,6 +3,7 @@
 # Positions are canvas units, taken from the VESK_UI_CHECK line of the header keys.
 # Usage: ui_drive.sh <vesk-host> <home> <out prefix> ACTION...
 #   tab N | popup KEY (ctrl-click) | rpopup KEY (right button) | click KEY | key KEYS | shot FILE
+#   drag KEY DY (press on the key, move DY pixels down in steps, release)
 #   KEY is one of thanks rig tempo play rec skin
 #   at X Y (a click) | ctrlat X Y | drag X1 Y1 X2 Y2: at points of the canvas (the window at scale 1)
 set -u
@@ -46,6 +47,9 @@ while [ $# -gt 0 ]; do
           done
           xdotool mouseup 1; sleep 0.5; shift 5;;
     key) xdotool key "$2"; sleep 0.4; shift 2;;
+    drag) read -r x y <<<"$(centre "$2")"; move "$x" "$y"; xdotool mousedown 1; sleep 0.1
+          for f in 1 2 3 4 5 6 7 8; do xdotool mousemove "$x" $((y + $3 * f / 8)); sleep 0.05; done
+          xdotool mouseup 1; sleep 0.4; shift 3;;
     shot) sleep 0.5; import -window root "$2" || echo "no screenshot $2"; shift 2;;
     *) echo "unknown action $1"; kill -KILL "$pid"; exit 1;;
   esac

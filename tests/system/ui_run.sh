@@ -17,6 +17,7 @@ fi
 export JACK_DEFAULT_SERVER="vesk-none-$$" JACK_NO_START_SERVER=1
 
 # drive TAG HOME ACTION...: one window run; shot actions are dropped unless screenshots are asked for.
+# Every action has one argument but drag, which has two.
 drive() {
   local tag=$1 home=$2
   shift 2
@@ -25,6 +26,9 @@ drive() {
     if [ "$1" = shot ]; then
       [ -n "$shots" ] && actions+=(shot "$shots/$2.png")
       shift 2
+    elif [ "$1" = drag ]; then
+      actions+=("$1" "$2" "$3")
+      shift 3
     else
       actions+=("$1" "$2")
       shift 2
@@ -38,11 +42,14 @@ drive() {
 
 learn_text='MIDI LEARN  |  PLAY / STOP  |  MOVE A KNOB OR FADER ON YOUR CONTROLLER'
 
-# 1. ZANJARA, the default: a tab, then ctrl-click on PLAY and MIDI LEARN from its menu by keys.
+# 1. ZANJARA, the default: a tab, ctrl-click on PLAY and MIDI LEARN from its menu by keys, and
+#    the tempo dragged up 40 pixels (the first factory rig plays at 112).
 home=$(make_home zanjara with-products)
-drive zanjara "$home" shot zanjara tab 2 popup play shot zanjara-learn-menu key Down key Return
+drive zanjara "$home" shot zanjara tab 2 popup play shot zanjara-learn-menu key Down key Return drag tempo -40
 [ "$ui_line" = "VESK UI  page THE RIVER  credits hidden  learn \"play\"  status \"$learn_text\"" ] \
   || fail "after a tab and a learn: $ui_line"
+grep -q '<RIG name="AGUA PRIMERA" tempo="122.0"' "$(settings_dir "$home")/last.zanjara" \
+  || fail "the dragged tempo is not in the autosave: $(grep -o '<RIG [^>]*>' "$(settings_dir "$home")/last.zanjara")"
 
 # 2. A popup click that is dismissed arms nothing; a plain click on a tab after it still works.
 drive dismissed "$home" rpopup rec key Escape tab 3

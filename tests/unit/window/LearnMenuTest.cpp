@@ -60,10 +60,10 @@ TEST_F (Learn, TheMenuOffersWhatApplies)
 
 TEST_F (Learn, ChoicesArmForgetAndCancel)
 {
-    learnChosen (engine, "play", 1, status);
+    learnChosen (engine, "play", engine.describeTarget ("play"), 1, status);
     EXPECT_EQ (engine.learnTarget, "play");
     // Arming another control replaces the waiting one; the next move binds it alone.
-    learnChosen (engine, "tempo", 1, status);
+    learnChosen (engine, "tempo", engine.describeTarget ("tempo"), 1, status);
     EXPECT_EQ (engine.learnTarget, "tempo");
     EXPECT_EQ (said.joinIntoString ("/"), "MIDI LEARN  |  PLAY / STOP  |  MOVE A KNOB OR FADER ON YOUR CONTROLLER/"
                                           "MIDI LEARN  |  TEMPO  |  MOVE A KNOB OR FADER ON YOUR CONTROLLER");
@@ -74,14 +74,14 @@ TEST_F (Learn, ChoicesArmForgetAndCancel)
 
     link (4, 50, "tempo");
     said.clear();
-    learnChosen (engine, "tempo", 2, status);
+    learnChosen (engine, "tempo", engine.describeTarget ("tempo"), 2, status);
     EXPECT_EQ (links ("tempo"), 0);
     EXPECT_EQ (said.joinIntoString ("/"), "MIDI  |  TEMPO  |  FORGOTTEN");
 
     // Cancelled from the PLAY key's menu while TEMPO waits.
     engine.learnTarget = "tempo";
     said.clear();
-    learnChosen (engine, "play", 3, status);
+    learnChosen (engine, "play", engine.describeTarget ("play"), 3, status);
     EXPECT_TRUE (engine.learnTarget.isEmpty());
     EXPECT_EQ (said.joinIntoString ("/"), "MIDI LEARN  |  CANCELLED");
 
@@ -89,14 +89,14 @@ TEST_F (Learn, ChoicesArmForgetAndCancel)
     engine.learnTarget = "rec";
     said.clear();
     for (const int result : { 0, 4, -1, 99 })
-        learnChosen (engine, "play", result, status);
+        learnChosen (engine, "play", engine.describeTarget ("play"), result, status);
     EXPECT_EQ (engine.learnTarget, "rec");
     EXPECT_TRUE (said.isEmpty());
 
     // Without a status function the engine still hears every choice.
-    learnChosen (engine, "master", 1, {});
+    learnChosen (engine, "master", engine.describeTarget ("master"), 1, {});
     EXPECT_EQ (engine.learnTarget, "master");
-    learnChosen (engine, "master", 3, nullptr);
+    learnChosen (engine, "master", engine.describeTarget ("master"), 3, nullptr);
     EXPECT_TRUE (engine.learnTarget.isEmpty());
 }
 

@@ -237,21 +237,31 @@ TEST_F (Window, HeaderFollowsTheRig)
     EXPECT_EQ (main.rigButton.getButtonText(), "RIG:  ");
 }
 
-TEST_F (Window, ATempoGestureIsOneUndoStep)
+TEST_F (Window, EachTempoGestureIsOneUndoStepOnTheRig)
 {
     engine.undoManager.clearUndoHistory();
-    ASSERT_TRUE (main.tempoField.onChange != nullptr);
-    for (const double bpm : { 121.0, 125.5, 131.0 })
-        main.tempoField.onChange (bpm, bpm == 121.0);
-    EXPECT_DOUBLE_EQ ((double) engine.rigTree[rig::tempo], 131.0);
-    EXPECT_DOUBLE_EQ (main.tempoField.value, 131.0);
+    auto& tempo = main.tempoField;
+    const auto tempoOfRig = [this] { return (double) engine.rigTree.getProperty (rig::tempo, 120.0); };
+
+    // Up 40 pixels in four moves: 10 BPM, one step.
+    test::drag (tempo, { 48, 14 }, { { 48, 4 }, { 48, -6 }, { 48, -16 }, { 48, -26 } });
+    EXPECT_DOUBLE_EQ (tempoOfRig(), 130.0);
     EXPECT_EQ (test::entries (engine.undoManager), 1);
     EXPECT_EQ (test::lastLabel (engine.undoManager), "TEMPO");
 
-    main.tempoField.onChange (90.0, true);
-    EXPECT_EQ (test::entries (engine.undoManager), 2);
+    test::wheel (tempo, { 48, 14 }, 0.25f);
+    EXPECT_DOUBLE_EQ (tempoOfRig(), 131.0);
+    test::doubleClick (tempo, { 48, 14 });
+    EXPECT_DOUBLE_EQ (tempoOfRig(), 120.0);
+    EXPECT_EQ (test::entries (engine.undoManager), 3);
     engine.undoManager.undo();
-    EXPECT_DOUBLE_EQ ((double) engine.rigTree[rig::tempo], 131.0);
+    EXPECT_DOUBLE_EQ (tempoOfRig(), 131.0);
+    EXPECT_DOUBLE_EQ (tempo.value, 131.0);
+
+    // While the rig follows a clock the field is shut.
+    engine.rigTree.setProperty (rig::follow, "Clock In", nullptr);
+    test::drag (tempo, { 48, 14 }, { { 48, -26 } });
+    EXPECT_DOUBLE_EQ (tempoOfRig(), 131.0);
 }
 
 TEST (StatusLine, GoesSixSecondsOnUnlessALearnWaits)
@@ -413,4 +423,22 @@ TEST (WindowLifetime, TheLookIsTheDesktopsWhileTheWindowLives)
     EXPECT_TRUE (ready.engine.onStatus == nullptr);
     // The window no longer listens: a rig change after it is gone reaches nobody's header.
     ready.engine.rigTree.setProperty (rig::name, "AFTER", nullptr);
+}
+
+TEST_F (Window, CreditsTakeTheKeysAndGiveThemBack)
+{
+    VESK_NEEDS_DISPLAY();
+
+    main.addToDesktop (0);
+    main.setVisible (true);
+    main.grabKeyboardFocus();
+    test::click (main.content, centreOf (main.nameSpot));
+    ASSERT_TRUE (main.thanksPage.isVisible());
+    EXPECT_TRUE (main.thanksPage.hasKeyboardFocus (false));
+
+    EXPECT_TRUE (test::press (main.thanksPage, juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_FALSE (main.thanksPage.isVisible());
+    EXPECT_FALSE (main.thanksPage.isTimerRunning());
+    EXPECT_TRUE (main.hasKeyboardFocus (false));
+    main.removeFromDesktop();
 }
