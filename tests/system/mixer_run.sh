@@ -24,9 +24,9 @@ timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" bash "$here/ui_drive.sh" "$ho
   at "${mute[@]}" \
   ctrlat "${pan[@]}" $(shot mixer-learn-menu) key Escape \
   at "${scene1[@]}" \
-  drag 65 448 65 150 $(shot mixer-dragged) \
+  dragat 65 448 65 150 $(shot mixer-dragged) \
   key ctrl+z \
-  drag 65 448 65 480 >"$work/mixer.log" 2>&1 \
+  dragat 65 448 65 480 >"$work/mixer.log" 2>&1 \
   || { cat "$work/mixer.log"; fail "the run did not end cleanly"; }
 
 rig="$(settings_dir "$home")/last.zanjara"

@@ -5,7 +5,7 @@
 #   tab N | popup KEY (ctrl-click) | rpopup KEY (right button) | click KEY | key KEYS | shot FILE
 #   drag KEY DY (press on the key, move DY pixels down in steps, release)
 #   KEY is one of thanks rig tempo play rec skin
-#   at X Y (a click) | ctrlat X Y | drag X1 Y1 X2 Y2: at points of the canvas (the window at scale 1)
+#   at X Y (a click) | ctrlat X Y | dragat X1 Y1 X2 Y2: at points of the canvas (the window at scale 1)
 set -u
 exe=$1 home=$2 out=$3
 shift 3
@@ -41,7 +41,7 @@ while [ $# -gt 0 ]; do
     rpopup) move $(centre "$2"); xdotool click 3; sleep 0.8; shift 2;;
     at) point "$2" "$3"; xdotool click 1; sleep 0.5; shift 3;;
     ctrlat) point "$2" "$3"; xdotool keydown ctrl click 1 keyup ctrl; sleep 0.8; shift 3;;
-    drag) point "$2" "$3"; xdotool mousedown 1; sleep 0.1
+    dragat) point "$2" "$3"; xdotool mousedown 1; sleep 0.1
           for f in 1 2 3 4 5 6 7 8; do
             xdotool mousemove $((ox + $2 + ($4 - $2) * f / 8)) $((oy + $3 + ($5 - $3) * f / 8)); sleep 0.05
           done
