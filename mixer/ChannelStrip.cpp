@@ -1,5 +1,6 @@
 #include "ChannelStrip.h"
 #include "Meters.h"
+#include "Shown.h"
 #include "UndoSteps.h"
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
@@ -172,9 +173,9 @@ void MixerView::Strip::refresh()
     mute.setToggleState ((bool) f.getProperty (rig::mute, false), juce::dontSendNotification);
     solo.setToggleState ((bool) f.getProperty (rig::solo, false), juce::dontSendNotification);
     if (! level.isMouseButtonDown())
-        level.setValue ((float) (double) f.getProperty (rig::level, 1.0), juce::dontSendNotification);
+        level.setValue (shown (f.getProperty (rig::level, 1.0), 1.0f), juce::dontSendNotification);
     if (! pan.isMouseButtonDown())
-        pan.setValue ((float) (double) f.getProperty (rig::pan, 0.0), juce::dontSendNotification);
+        pan.setValue (shown (f.getProperty (rig::pan, 0.0), 0.0f), juce::dontSendNotification);
     // A gate found stays the send's until the page rebuilds (any gate added or removed rebuilds
     // it): a scene crossing a big rig refreshes strips hundreds of times a second.
     const auto gates = engine.rigTree.getChildWithName (rig::GATES);
@@ -186,7 +187,7 @@ void MixerView::Strip::refresh()
             s.gate = engine.findGate (rig::kAudio, "field:" + uid, "field:" + s.ret);
         const auto& g = s.gate;
         const bool open = g.isValid() && (bool) g.getProperty (rig::on, true);
-        s.knob->setValue (open ? (float) (double) g[rig::amount] : 0.0f, juce::dontSendNotification);
+        s.knob->setValue (open ? shown (g[rig::amount], 0.0f) : 0.0f, juce::dontSendNotification);
     }
     repaint();
 }

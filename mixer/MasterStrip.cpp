@@ -1,5 +1,6 @@
 #include "MasterStrip.h"
 #include "Meters.h"
+#include "Shown.h"
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
 #include "window/LearnMenu.h"
@@ -26,7 +27,7 @@ MixerView::MasterStrip::~MasterStrip() = default;
 void MixerView::MasterStrip::refresh()
 {
     if (! fader.isMouseButtonDown())
-        fader.setValue ((float) (double) owner.engine.rigTree.getProperty (rig::masterLevel, 1.0), juce::dontSendNotification);
+        fader.setValue (shown (owner.engine.rigTree.getProperty (rig::masterLevel, 1.0), 1.0f), juce::dontSendNotification);
     repaint();
 }
 

@@ -1,5 +1,6 @@
 #include "MixerFixture.h"
 #include "engine/Master.h"
+#include "support/Gui.h"
 
 using namespace vesk;
 using namespace vesk::test;
@@ -208,4 +209,24 @@ TEST_F (MixerPage, StripMenuMakesAReturnAndOpensTheWindow)
     EXPECT_EQ (undoLabels()[0], "BELL IS NOT A RETURN");
     strip (1).stripChosen (2);
     EXPECT_EQ (opened, juce::StringArray (bell));
+}
+
+TEST_F (MixerPage, ValuesFromADamagedRigFileShowAsTheirDefaults)
+{
+    const auto bell = add ("VESK BELL");
+    const auto gain = add ("VESK GAIN", true);
+    engine.setSend (bell, gain, 0.5f, false);
+    // Written as a rig file can hold them, past the engine's own setters.
+    engine.field (bell).setProperty (rig::level, "nan", nullptr).setProperty (rig::pan, "bad", nullptr);
+    engine.findGate (rig::kAudio, "field:" + bell, "field:" + gain).setProperty (rig::amount, "nan", nullptr);
+    engine.rigTree.setProperty (rig::masterLevel, "nan", nullptr);
+    engine.field (gain).setProperty (rig::level, 1.0e9, nullptr);
+    auto& p = page();
+    p.setLookAndFeel (&look);
+    EXPECT_EQ (strip (0).level.getValue(), 1.0);
+    EXPECT_EQ (strip (0).pan.getValue(), 0.0);
+    EXPECT_EQ (strip (0).sends[0].knob->getValue(), 0.0);
+    EXPECT_EQ (p.master->fader.getValue(), 1.0);
+    EXPECT_EQ (strip (1).level.getValue(), 1.25) << "the fader's top";
+    EXPECT_TRUE (snapshot (p).isValid());
 }
