@@ -2,16 +2,18 @@
 // --seconds N) under a display, in each skin and on each page listed below. Prints the paint time
 // per frame (mean, 95th percentile, worst) and the share of one core the process used meanwhile,
 // timers and all; then, for comparison, the share of one core with only the window's own timers
-// repainting what they repaint. Last, THE DITCH of a 64-field rig while the transport plays: the
-// same two figures, and the page's own paint into an image. Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
+// repainting what they repaint. Then THE DITCH of a 64-field rig while the transport plays: the
+// same two figures, and the page's own paint into an image; then THE MIXER with a 64-field rig
+// playing (MixerPaint.cpp). Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
 
+#include "CpuTime.h"
+#include "MixerPaint.h"
 #include "support/Display.h"
 #include "support/TestDoubles.h"
 #include "engine/FieldNode.h"
 #include "pages/DitchView.h"
 #include "window/ZanjaraMain.h"
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -33,15 +35,8 @@ const Scene kScenes[] = {
     { "THE DITCH", [] (MainComponent& m) { m.showPage (MainComponent::ditchPage); } },
     { "THE GATES", [] (MainComponent& m) { m.showPage (MainComponent::gatesPage); } },
     { "THE RIVER", [] (MainComponent& m) { m.showPage (MainComponent::riverPage); } },
+    { "THE MIXER", [] (MainComponent& m) { m.showPage (MainComponent::mixerPage); } },
 };
-
-double cpuSeconds()
-{
-    rusage use {};
-    getrusage (RUSAGE_SELF, &use);
-    return (double) use.ru_utime.tv_sec + (double) use.ru_utime.tv_usec / 1.0e6 + (double) use.ru_stime.tv_sec
-           + (double) use.ru_stime.tv_usec / 1.0e6;
-}
 
 /** A rig worth drawing: instruments and effects with their gates, a MIDI tool, a scene's worth of values. */
 void buildRig (Engine& engine)
@@ -264,5 +259,6 @@ int main (int argc, char** argv)
         ditchAlone (main);
         main.removeFromDesktop();
     }
+    mixerFigures (seconds);
     return 0;
 }

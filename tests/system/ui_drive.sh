@@ -32,7 +32,7 @@ centre() {
   echo $((ox + x + w / 2)) $((oy + y + h / 2))
 }
 move() { xdotool mousemove "$1" "$2"; sleep 0.2; }
-at() { move $((ox + $1)) $((oy + $2)); }
+point() { move $((ox + $1)) $((oy + $2)); }
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -46,11 +46,11 @@ while [ $# -gt 0 ]; do
     drag) read -r x y <<<"$(centre "$2")"; move "$x" "$y"; xdotool mousedown 1; sleep 0.1
           for f in 1 2 3 4 5 6 7 8; do xdotool mousemove "$x" $((y + $3 * f / 8)); sleep 0.05; done
           xdotool mouseup 1; sleep 0.4; shift 3;;
-    move) at "$2" "$3"; sleep 0.4; shift 3;;
-    clickat) at "$2" "$3"; xdotool click 1; sleep 0.6; shift 3;;
-    rclickat) at "$2" "$3"; xdotool click 3; sleep 0.8; shift 3;;
-    popupat) at "$2" "$3"; xdotool keydown ctrl click 1 keyup ctrl; sleep 0.8; shift 3;;
-    dragat) at "$2" "$3"; xdotool mousedown 1; sleep 0.1
+    move) point "$2" "$3"; sleep 0.4; shift 3;;
+    clickat) point "$2" "$3"; xdotool click 1; sleep 0.6; shift 3;;
+    rclickat) point "$2" "$3"; xdotool click 3; sleep 0.8; shift 3;;
+    popupat) point "$2" "$3"; xdotool keydown ctrl click 1 keyup ctrl; sleep 0.8; shift 3;;
+    dragat) point "$2" "$3"; xdotool mousedown 1; sleep 0.1
             for f in 1 2 3 4 5 6 7 8; do xdotool mousemove $((ox + $2 + ($4 - $2) * f / 8)) $((oy + $3 + ($5 - $3) * f / 8)); sleep 0.05; done
             xdotool mouseup 1; sleep 0.6; shift 5;;
     shot) sleep 0.5; import -window root "$2" || echo "no screenshot $2"; shift 2;;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "MixerView.h"
+#include "look/Learnable.h"
+
+namespace vesk::zanjara::ui
+{
+/** The right-hand column of THE MIXER: the MASTER fader and the two meters of the main out. */
+class MixerView::MasterStrip : public juce::Component
+{
+public:
+    explicit MasterStrip (MixerView& owner);
+    ~MasterStrip() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The fader from the rig's masterLevel, unless it is held; then a repaint. */
+    void refresh();
+
+    MixerView& owner;
+    Learnable<juce::Slider> fader;
+    juce::Rectangle<float> meterArea;
+    float meterLeft = 0.0f;
+    float meterRight = 0.0f;
+    bool newStep = false;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterStrip)
+};
+} // namespace vesk::zanjara::ui
