@@ -109,16 +109,8 @@ juce::String Engine::addGate (const juce::String& kind, const juce::String& src,
     if (batchDepth == 0)
         step (undoManager, "DIG " + describe (src) + " > " + describe (dst));
 
-    const auto uid = rig::newUid();
-    juce::ValueTree g (rig::GATE);
-    g.setProperty (rig::uid, uid, nullptr);
-    g.setProperty (rig::kind, kind, nullptr);
-    g.setProperty (rig::src, src, nullptr);
-    g.setProperty (rig::dst, dst, nullptr);
-    g.setProperty (rig::on, true, nullptr);
-    g.setProperty (rig::amount, amount, nullptr);
-    g.setProperty (rig::channel, 0, nullptr);
-    g.setProperty (rig::transpose, 0, nullptr);
+    auto g = rig::newGate (kind, src, dst, amount);
+    const auto uid = g[rig::uid].toString();
     if (loop)
         g.setProperty (rig::loop, true, nullptr);
     container (rigTree, rig::GATES, undoManager).appendChild (g, &undoManager);

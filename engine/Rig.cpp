@@ -26,6 +26,20 @@ juce::String newUid()
     return uidFrom ((juce::uint64) juce::Random::getSystemRandom().nextInt64());
 }
 
+juce::ValueTree newGate (const juce::String& kind, const juce::String& src, const juce::String& dst, double amount)
+{
+    juce::ValueTree g (GATE);
+    g.setProperty (uid, newUid(), nullptr);
+    g.setProperty (rig::kind, kind, nullptr);
+    g.setProperty (rig::src, src, nullptr);
+    g.setProperty (rig::dst, dst, nullptr);
+    g.setProperty (on, true, nullptr);
+    g.setProperty (rig::amount, amount, nullptr);
+    g.setProperty (channel, 0, nullptr);
+    g.setProperty (transpose, 0, nullptr);
+    return g;
+}
+
 juce::String shortName (const juce::String& productName)
 {
     return productName.startsWith ("VESK ") ? productName.substring (5) : productName;

@@ -15,6 +15,9 @@ juce::String newUid();
 /** The uid made from one drawn value (the top 40 bits, leading zeros kept). */
 juce::String uidFrom (juce::uint64 value);
 
+/** A new open GATE with a new uid, no channel or transpose, not yet in any rig. */
+juce::ValueTree newGate (const juce::String& kind, const juce::String& src, const juce::String& dst, double amount);
+
 /** The name without a leading "VESK " (exact case). */
 juce::String shortName (const juce::String& productName);
 

@@ -33,16 +33,7 @@ public:
 
     void gate (const juce::String& kind, const juce::String& src, const juce::String& dst, float amount)
     {
-        juce::ValueTree g (rig::GATE);
-        g.setProperty (rig::uid, rig::newUid(), nullptr);
-        g.setProperty (rig::kind, kind, nullptr);
-        g.setProperty (rig::src, src, nullptr);
-        g.setProperty (rig::dst, dst, nullptr);
-        g.setProperty (rig::on, true, nullptr);
-        g.setProperty (rig::amount, (double) amount, nullptr);
-        g.setProperty (rig::channel, 0, nullptr);
-        g.setProperty (rig::transpose, 0, nullptr);
-        tree.getChildWithName (rig::GATES).appendChild (g, nullptr);
+        tree.getChildWithName (rig::GATES).appendChild (rig::newGate (kind, src, dst, (double) amount), nullptr);
     }
 
     void makeReturn (const juce::String& uid)

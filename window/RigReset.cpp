@@ -10,20 +10,6 @@ void emptyOut (juce::ValueTree list, juce::UndoManager* undo)
     for (int i = list.getNumChildren(); --i >= 0;)
         list.removeChild (i, undo);
 }
-
-juce::ValueTree newGate (const juce::String& kind, const juce::String& src, const juce::String& dst)
-{
-    juce::ValueTree g (rig::GATE);
-    g.setProperty (rig::uid, rig::newUid(), nullptr);
-    g.setProperty (rig::kind, kind, nullptr);
-    g.setProperty (rig::src, src, nullptr);
-    g.setProperty (rig::dst, dst, nullptr);
-    g.setProperty (rig::on, true, nullptr);
-    g.setProperty (rig::amount, 1.0, nullptr);
-    g.setProperty (rig::channel, 0, nullptr);
-    g.setProperty (rig::transpose, 0, nullptr);
-    return g;
-}
 } // namespace
 
 const juce::StringArray& resetParts()
@@ -80,12 +66,12 @@ juce::String resetRig (Engine& engine, const juce::StringArray& ticked)
             const auto kind = f[rig::kind].toString();
             const auto uid = f[rig::uid].toString();
             if (kind != rig::kMidiTool)
-                gates.appendChild (newGate (rig::kAudio, "field:" + uid, rig::kMain), undo);
+                gates.appendChild (rig::newGate (rig::kAudio, "field:" + uid, rig::kMain, 1.0), undo);
             if (kind == rig::kInstrument && firstInstrument.isEmpty())
                 firstInstrument = uid;
         }
         if (firstInstrument.isNotEmpty())
-            gates.appendChild (newGate (rig::kMidi, rig::kAllMidiIn, "field:" + firstInstrument), undo);
+            gates.appendChild (rig::newGate (rig::kMidi, rig::kAllMidiIn, "field:" + firstInstrument, 1.0), undo);
     }
 
     if (ticked.contains ("GATES"))

@@ -85,3 +85,15 @@ stop_host() {
   # The runner (xvfb-run) reports the program's exit code.
   wait "$runner_pid" && host_code=0 || host_code=$?
 }
+
+# x_input_run: what every run driven by real X input needs: xdotool, the screenshot folder asked
+# for (VESK_SHOTS_DIR, in $shots), and no JACK server to reach, so the window opens no device.
+x_input_run() {
+  command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit $skip; }
+  shots=${VESK_SHOTS_DIR:-}
+  if [ -n "$shots" ]; then
+    command -v import >/dev/null || fail "VESK_SHOTS_DIR is set but imagemagick's import is not installed"
+    mkdir -p "$shots"
+  fi
+  export JACK_DEFAULT_SERVER="vesk-none-$$" JACK_NO_START_SERVER=1
+}

@@ -8,10 +8,7 @@ set -uo pipefail
 here=$(dirname "$0")
 . "$here/common.sh"
 
-command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit $skip; }
-shots=${VESK_SHOTS_DIR:-}
-[ -n "$shots" ] && mkdir -p "$shots"
-export JACK_DEFAULT_SERVER="vesk-none-$$" JACK_NO_START_SERVER=1
+x_input_run
 
 shot() { [ -n "$shots" ] && echo shot "$shots/$1.png"; }
 

@@ -8,13 +8,7 @@ set -uo pipefail
 here=$(dirname "$0")
 . "$here/common.sh"
 
-command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit $skip; }
-shots=${VESK_SHOTS_DIR:-}
-if [ -n "$shots" ]; then
-  command -v import >/dev/null || fail "VESK_SHOTS_DIR is set but imagemagick's import is not installed"
-  mkdir -p "$shots"
-fi
-export JACK_DEFAULT_SERVER="vesk-none-$$" JACK_NO_START_SERVER=1
+x_input_run
 
 # drive TAG HOME ACTION...: one window run; shot actions are dropped unless screenshots are asked for.
 # Every action has one argument but drag, which has two.
