@@ -35,6 +35,8 @@ DitchView::Card::Card (DitchView& o, const juce::String& u) : owner (o), uid (u)
     addAndMakeVisible (levelSlider);
     levelSlider.setSliderStyle (juce::Slider::LinearBar);
     levelSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    // JUCE outlines a bar without a text box in the text box's outline colour: the look draws the bar.
+    levelSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     levelSlider.setRange (0.0, 1.25, 0.001);
     levelSlider.setDoubleClickReturnValue (true, 1.0);
     levelSlider.setTooltip ("LEVEL of what leaves this field (double-click: back to 0 dB; right-click: MIDI LEARN)");

@@ -3,6 +3,7 @@
 #include "host/app/ZanjaraApplication.h"
 #include "host/app/ZanjaraCommandLine.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <clocale>
 
 JUCE_CREATE_APPLICATION_DEFINE (vesk::zanjara::ZanjaraApplication)
 
@@ -10,6 +11,10 @@ JUCE_CREATE_APPLICATION_DEFINE (vesk::zanjara::ZanjaraApplication)
 // single-instance check, and it quits once its one plug-in is described.
 extern "C" int main (int argc, char* argv[])
 {
+    // Upper-casing follows the character locale: in the "C" one an accented letter stays small
+    // ("DáMASO"). Only the character classes change; numbers are still written with a point.
+    std::setlocale (LC_CTYPE, "C.UTF-8");
+
     if (argc > 1 && juce::String (argv[1]) == vesk::zanjara::kScanOne)
         return vesk::zanjara::runScanChild (argc, argv);
 

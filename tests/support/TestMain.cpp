@@ -1,5 +1,6 @@
 #include "host/WindowManagerAtoms.h"
 #include <gtest/gtest.h>
+#include <clocale>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,6 +22,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     vesk::fit::defineWindowManagerAtoms();
+    std::setlocale (LC_CTYPE, "C.UTF-8");   // as the program runs: accented letters upper-case
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
 }

@@ -140,6 +140,12 @@ TEST_F (ExportCommand, FailuresAndArguments)
     EXPECT_EQ (blocked.err, "not all of the export was written: STEMS\n");
     EXPECT_FALSE (work.getChildFile ("blocked/ABOUT THIS EXPORT.txt").loadFileAsString().contains ("STEMS: 1 bars"));
 
+    // Accented letters upper-case too: the program's character locale is not "C".
+    work.getChildFile ("accent.zanjara").replaceWithText (juce::CharPointer_UTF8 ("<RIG name=\"d\xc3\xa1maso\"/>"));
+    const auto accent = run ("--export accent.zanjara accented 0");
+    EXPECT_EQ (accent.code, 0) << accent.out << accent.err;
+    EXPECT_TRUE (work.getChildFile ("accented").getChildFile (juce::CharPointer_UTF8 ("D\xc3\x81MASO.als")).existsAsFile()) << accent.out;
+
     // Bars that are no number: no stems.
     const auto noStems = run ("--export \"el rio\" \"my folder\" many");
     EXPECT_EQ (noStems.code, 0) << noStems.out << noStems.err;
