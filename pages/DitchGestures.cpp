@@ -1,18 +1,11 @@
 #include "DitchView.h"
-#if __has_include("pages/GateMenu.h")
 #include "pages/GateMenu.h"
-#define VESK_DITCH_GATE_MENU 1
-#endif
 
 namespace vesk::zanjara::ui
 {
 std::function<void (const juce::String&)> DitchView::defaultGateMenu()
 {
-#if VESK_DITCH_GATE_MENU
     return [this] (const juce::String& uid) { showGateMenuImpl (*engine, uid, say); };
-#else
-    return {};
-#endif
 }
 
 DitchView::Card* DitchView::cardAt (juce::Point<float> p) const
