@@ -84,7 +84,8 @@ TEST_F (MixerPage, MacroMappedEndToEnd)
     screen.drag (knob, centre (knob), { centre (knob).translated (0, 60), centre (knob).translated (0, 500) });
     EXPECT_EQ (knob.getValue(), 0.0);
     EXPECT_NEAR ((double) engine.field (bell)[rig::level], 0.2, 1e-3);
-    EXPECT_NEAR (level.getValue(), 0.2, 1e-3) << "the strip shows what the macro moved";
+    // The page rebuilt its strips when the mapping was added: ask for the strip as it is now.
+    EXPECT_NEAR (strip (0).level.getValue(), 0.2, 1e-3) << "the strip shows what the macro moved";
     EXPECT_EQ (engine.undoManager.getUndoDescriptions().size(), before + 1);
     EXPECT_EQ (undoLabels()[0], "MACRO 5");
 }
