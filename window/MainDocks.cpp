@@ -89,19 +89,22 @@ void MainComponent::panelClosed (juce::Button& key)
         grabKeyboardFocus();
 }
 
+void MainComponent::closeDock (std::unique_ptr<ui::RandomDock>& dock, juce::Button& key, const juce::String& settingsKey)
+{
+    // The dock's ticks and amount are kept for the next time it opens, in this run or the next.
+    if (hooks.settings != nullptr)
+    {
+        hooks.settings->setValue (settingsKey, dock->getState());
+        hooks.settings->saveIfNeeded();
+    }
+    dock.reset();
+    panelClosed (key);
+}
+
 void MainComponent::toggleRandom()
 {
     if (randomDock != nullptr)
-    {
-        if (hooks.settings != nullptr)
-        {
-            hooks.settings->setValue ("random", randomDock->getState());
-            hooks.settings->saveIfNeeded();
-        }
-        randomDock.reset();
-        panelClosed (randomKey);
-        return;
-    }
+        return closeDock (randomDock, randomKey, "random");
 
     closeOtherPanels (&randomDock);
     randomDock = makeRandomDock();
@@ -121,16 +124,7 @@ void MainComponent::toggleRandom()
 void MainComponent::toggleReset()
 {
     if (resetDock != nullptr)
-    {
-        if (hooks.settings != nullptr)
-        {
-            hooks.settings->setValue ("reset", resetDock->getState());
-            hooks.settings->saveIfNeeded();
-        }
-        resetDock.reset();
-        panelClosed (resetKey);
-        return;
-    }
+        return closeDock (resetDock, resetKey, "reset");
 
     closeOtherPanels (&resetDock);
     resetDock = makeResetDock();

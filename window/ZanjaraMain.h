@@ -204,6 +204,7 @@ private:
     void closeOtherPanels (const void* keep);
     void openPanel (juce::Component& panel, juce::Button& key);
     void panelClosed (juce::Button& key);
+    void closeDock (std::unique_ptr<ui::RandomDock>& dock, juce::Button& key, const juce::String& settingsKey);
     void postToggle (void (MainComponent::*toggle)(), juce::Component* panel);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -38,13 +38,8 @@ protected:
 
     static juce::ValueTree gate (const juce::String& uid, const juce::String& kind, const juce::String& src, const juce::String& dst, double amount)
     {
-        juce::ValueTree g (rig::GATE);
+        auto g = rig::newGate (kind, src, dst, amount);
         g.setProperty (rig::uid, uid, nullptr);
-        g.setProperty (rig::kind, kind, nullptr);
-        g.setProperty (rig::src, src, nullptr);
-        g.setProperty (rig::dst, dst, nullptr);
-        g.setProperty (rig::amount, amount, nullptr);
-        g.setProperty (rig::on, true, nullptr);
         return g;
     }
 

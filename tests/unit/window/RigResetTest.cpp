@@ -19,12 +19,7 @@ juce::ValueTree field (juce::ValueTree rigTree, const juce::String& uid, const j
 
 juce::ValueTree gate (juce::ValueTree rigTree, const juce::String& kind, const juce::String& src, const juce::String& dst, double amount, bool on)
 {
-    juce::ValueTree g (rig::GATE);
-    g.setProperty (rig::uid, rig::newUid(), nullptr);
-    g.setProperty (rig::kind, kind, nullptr);
-    g.setProperty (rig::src, src, nullptr);
-    g.setProperty (rig::dst, dst, nullptr);
-    g.setProperty (rig::amount, amount, nullptr);
+    auto g = rig::newGate (kind, src, dst, amount);
     g.setProperty (rig::on, on, nullptr);
     rigTree.getChildWithName (rig::GATES).appendChild (g, nullptr);
     return g;
