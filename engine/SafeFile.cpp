@@ -64,8 +64,12 @@ namespace vesk::zanjara
 {
 juce::File setAsideUnreadable (const juce::File& file)
 {
-    const auto kept = file.getParentDirectory().getNonexistentChildFile (
-        file.getFileNameWithoutExtension() + " unreadable", file.getFileExtension(), true);
+    // JUCE's own numbering would give "<name> unreadable(2)": the space is kept here.
+    const auto folder = file.getParentDirectory();
+    const auto stem = file.getFileNameWithoutExtension() + " unreadable";
+    auto kept = folder.getChildFile (stem + file.getFileExtension());
+    for (int n = 2; kept.exists(); ++n)
+        kept = folder.getChildFile (stem + " (" + juce::String (n) + ")" + file.getFileExtension());
     return file.moveFileTo (kept) ? kept : juce::File();
 }
 } // namespace vesk::zanjara

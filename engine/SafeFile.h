@@ -28,8 +28,8 @@ bool writeReplacingStream (const juce::File& target, const std::function<void (j
 
 namespace vesk::zanjara
 {
-/** Moves a file that could not be read out of the way, to "<name> unreadable<ext>" (numbered
-    when taken) beside it, so that the next write does not replace what only this run failed to
-    read. The new place, or no file when the move failed. */
+/** Moves a file that could not be read out of the way, to "<name> unreadable<ext>" beside it
+    ("<name> unreadable (2)<ext>" and so on when taken), so that the next write does not replace
+    what only this run failed to read. The new place, or no file when the move failed. */
 juce::File setAsideUnreadable (const juce::File& file);
 } // namespace vesk::zanjara

@@ -58,6 +58,13 @@ stop_host TERM unreadable
 [ "$host_code" -eq 0 ] || fail "exit code $host_code"
 grep -q 'half a rig' "$dir/last unreadable.zanjara" || fail "the unreadable autosave was not kept"
 grep -q '<RIG name="AGUA PRIMERA"' "$dir/last.zanjara" || fail "no new autosave"
+# A second one is numbered beside the first, which stays as it was.
+echo "another half <RIG" >"$dir/last.zanjara"
+start_host "$home" unreadable2
+wait_window unreadable2
+stop_host TERM unreadable2
+grep -q 'another half' "$dir/last unreadable (2).zanjara" || fail "the second unreadable autosave was not kept: $(ls "$dir")"
+grep -q 'half a rig' "$dir/last unreadable.zanjara" || fail "the first kept autosave changed"
 
 # 5. No products at all: an empty rig named NEW RIG.
 bare=$(make_home bare)
