@@ -1,15 +1,22 @@
 #include "BenchRig.h"
+#include <array>
 #include <cstdlib>
 
 namespace vesk::zanjara::bench
 {
-juce::File useBuiltProducts (const juce::String& name)
+juce::File productsHome (const juce::String& name, const juce::File& products)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
     home.deleteRecursively();
     home.getChildFile (".vst3").createDirectory();
-    for (const auto& bundle : juce::File (VESK_PRODUCTS_DIR).findChildFiles (juce::File::findDirectories, false, "*.vst3"))
+    for (const auto& bundle : products.findChildFiles (juce::File::findDirectories, false, "*.vst3"))
         bundle.createSymbolicLink (home.getChildFile (".vst3").getChildFile (bundle.getFileName()), true);
+    return home;
+}
+
+juce::File useBuiltProducts (const juce::String& name)
+{
+    const auto home = productsHome (name, juce::File (VESK_PRODUCTS_DIR));
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     return home;
 }
@@ -22,12 +29,15 @@ void startPlaying (Engine& engine, const juce::ValueTree& rigTree)
     engine.clock.playRequest = 1;
 }
 
-juce::ValueTree stressRig (const Maker& maker)
+namespace
 {
-    auto tree = rig::empty ("STRESS");
-    auto fields = tree.getChildWithName (rig::FIELDS);
-    auto gates = tree.getChildWithName (rig::GATES);
-    auto addField = [&] (const juce::String& product)
+/** A rig tree of that name, filled field by field and gate by gate with the products the maker knows. */
+struct RigBuilder
+{
+    RigBuilder (const Maker& m, const juce::String& name) : maker (m), tree (rig::empty (name)) {}
+
+    /** The new field's endpoint. */
+    juce::String addField (const juce::String& product)
     {
         ProductInfo info;
         maker.find (product, "VST3", info);
@@ -38,15 +48,26 @@ juce::ValueTree stressRig (const Maker& maker)
         f.setProperty (rig::on, true, nullptr).setProperty (rig::level, 0.3, nullptr);
         fields.appendChild (f, nullptr);
         return "field:" + uid;
-    };
-    auto addGate = [&] (const juce::String& kind, const juce::String& src, const juce::String& dst, double amount)
+    }
+
+    void addGate (const juce::String& kind, const juce::String& src, const juce::String& dst, double amount)
     {
         juce::ValueTree g (rig::GATE);
         g.setProperty (rig::uid, rig::newUid(), nullptr).setProperty (rig::kind, kind, nullptr);
         g.setProperty (rig::src, src, nullptr).setProperty (rig::dst, dst, nullptr);
         g.setProperty (rig::on, true, nullptr).setProperty (rig::amount, amount, nullptr);
         gates.appendChild (g, nullptr);
-    };
+    }
+
+    const Maker& maker;
+    juce::ValueTree tree;
+    juce::ValueTree fields = tree.getChildWithName (rig::FIELDS), gates = tree.getChildWithName (rig::GATES);
+};
+} // namespace
+
+juce::ValueTree stressRig (const Maker& maker)
+{
+    RigBuilder builder (maker, "STRESS");
 
     const juce::StringArray sources { "VESK TORVEL", "VESK PLEXA", "VESK MERKAL", "VESK TORVEL" };
     const juce::StringArray effects { "VESK ROTHEN", "VESK SUMBRA", "VESK NIMRA" };
@@ -54,25 +75,52 @@ juce::ValueTree stressRig (const Maker& maker)
     std::vector<juce::StringArray> stripEffects;
     for (int strip = 0; strip < 16; ++strip)
     {
-        const auto source = addField (sources[strip % 4]);
+        const auto source = builder.addField (sources[strip % 4]);
         juce::String previous = source;
         stripEffects.emplace_back();
         for (const auto& e : effects)
         {
-            const auto effect = addField (e);
-            addGate (rig::kAudio, previous, effect, 1.0);
+            const auto effect = builder.addField (e);
+            builder.addGate (rig::kAudio, previous, effect, 1.0);
             stripEffects.back().add (effect);
             previous = effect;
         }
         lastEffects.add (previous);
-        addGate (rig::kAudio, previous, rig::kMain, 0.5);
+        builder.addGate (rig::kAudio, previous, rig::kMain, 0.5);
     }
     // 64 fields, 64 gates so far; sends from each strip's end into the effects of later strips
     // make the rest, so the water only runs downhill (a rig's circles are loop gates).
-    for (int from = 0; from < 16 && gates.getNumChildren() < 256; ++from)
-        for (int to = from + 1; to < 16 && gates.getNumChildren() < 256; ++to)
-            for (int e = 0; e < 3 && gates.getNumChildren() < 256; ++e)
-                addGate (rig::kAudio, lastEffects[from], stripEffects[(size_t) to][e], 0.05);
-    return tree;
+    for (int from = 0; from < 16 && builder.gates.getNumChildren() < 256; ++from)
+        for (int to = from + 1; to < 16 && builder.gates.getNumChildren() < 256; ++to)
+            for (int e = 0; e < 3 && builder.gates.getNumChildren() < 256; ++e)
+                builder.addGate (rig::kAudio, lastEffects[from], stripEffects[(size_t) to][e], 0.05);
+    return builder.tree;
+}
+
+juce::ValueTree ditchRig (const Maker& maker)
+{
+    RigBuilder builder (maker, "DITCH 64");
+    const juce::StringArray sources { "VESK TORVEL", "VESK PLEXA", "VESK MERKAL", "VESK PLEXA" };
+    std::vector<std::array<juce::String, 4>> chains;
+    for (int chain = 0; chain < 16; ++chain)
+    {
+        const auto source = builder.addField (sources[chain % 4]);
+        const auto first = builder.addField ("VESK ROTHEN");
+        const auto second = builder.addField ("VESK SUMBRA");
+        const auto last = builder.addField ("VESK QUEBRIL");
+        builder.addGate (rig::kAudio, source, first, 1.0);
+        builder.addGate (rig::kAudio, first, second, 1.0);
+        builder.addGate (rig::kAudio, second, last, 1.0);
+        builder.addGate (rig::kAudio, source, last + ":side", 1.0);
+        chains.push_back ({ source, first, second, last });
+    }
+    // 64 gates so far: each chain's first three fields also run into the next four chains, one
+    // column further on, so the columns stay as they are.
+    for (int chain = 0; chain < 16; ++chain)
+        for (int next = 1; next <= 4; ++next)
+            for (int column = 0; column < 3; ++column)
+                builder.addGate (rig::kAudio, chains[(size_t) chain][(size_t) column],
+                             chains[(size_t) ((chain + next) % 16)][(size_t) column + 1], 0.2);
+    return builder.tree;
 }
 } // namespace vesk::zanjara::bench

@@ -4,7 +4,10 @@
 
 namespace vesk::zanjara::bench
 {
-/** A fresh private HOME (a temporary folder of this name) whose ~/.vst3 holds the built stand-ins. */
+/** A fresh private HOME (a temporary folder of this name) whose ~/.vst3 holds the bundles of that folder. */
+juce::File productsHome (const juce::String& name, const juce::File& products);
+
+/** productsHome with the built stand-ins, made this process's HOME. */
 juce::File useBuiltProducts (const juce::String& name);
 
 /** Prepares the engine, loads the rig into it and prepares again, as the command line does, then plays. */
@@ -13,4 +16,9 @@ void startPlaying (Engine& engine, const juce::ValueTree& rigTree);
 /** 64 products: 16 sources (instruments and the arpeggiator into instruments), each run through
     three effects, with sends between strips: 256 gates in all. */
 juce::ValueTree stressRig (const Maker& maker);
+
+/** 64 products as the paint benchmark's own 64-field rig stands on THE DITCH: sixteen chains of an
+    instrument, two effects and a side-chained compressor, so four full columns; every chain
+    also sends into the next four chains one column down: 256 gates in all, none uphill. */
+juce::ValueTree ditchRig (const Maker& maker);
 } // namespace vesk::zanjara::bench

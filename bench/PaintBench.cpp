@@ -1,5 +1,7 @@
-// Paint cost of the main window: the whole window repainted at 30 frames a second for 10 s (or
-// --seconds N) under a display, in each skin and on each page listed below. Prints the paint time
+// Paint cost of the main window. First the real program (the vesk-host of this build, or --host
+// PATH) as a user runs it: the CPU share of its whole process for each case of HostCpu.cpp. Then,
+// in this process, the whole window repainted at 30 frames a second for 10 s (or --seconds N)
+// under a display, in each skin and on each page listed below. Prints the paint time
 // per frame (mean, 95th percentile, worst) and the share of one core the process used meanwhile,
 // timers and all; then, for comparison, the share of one core with only the window's own timers
 // repainting what they repaint. Then THE DITCH of a 64-field rig while the transport plays: the
@@ -7,6 +9,7 @@
 // playing (MixerPaint.cpp). Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
 
 #include "CpuTime.h"
+#include "HostCpu.h"
 #include "MixerPaint.h"
 #include "support/Display.h"
 #include "support/TestDoubles.h"
@@ -130,6 +133,8 @@ public:
         startTimer (33);
     }
 
+    bool done() const { return index == runs.size(); }
+
     void timerCallback() override
     {
         const auto& run = runs[index];
@@ -149,7 +154,6 @@ public:
         if (++index == runs.size())
         {
             stopTimer();
-            juce::MessageManager::getInstance()->stopDispatchLoop();
             return;
         }
         begin();
@@ -230,9 +234,35 @@ void ditchAlone (MainComponent& main)
 int main (int argc, char** argv)
 {
     double seconds = 10.0;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (juce::String (argv[i]) == "--seconds")
-            seconds = juce::jmax (0.5, juce::String (argv[i + 1]).getDoubleValue());
+    juce::File host (VESK_HOST_EXE);
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--seconds" && i + 1 < argc)
+            seconds = juce::jmax (0.5, juce::String (argv[++i]).getDoubleValue());
+        else if (arg == "--host" && i + 1 < argc)
+            host = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (arg == "--write-rig" && i + 1 < argc)
+        {
+            const juce::ScopedJuceInitialiser_GUI juce;
+            return vesk::zanjara::bench::writeDitchRig (host, juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i])) ? 0 : 1;
+        }
+        else
+        {
+            std::printf ("usage: vesk-paint-bench [--seconds N] [--host PATH] [--write-rig FILE]\n"
+                         "  Run it under a display: xvfb-run -a -s \"-screen 0 1280x800x24\" vesk-paint-bench\n"
+                         "  --host: the vesk-host to measure (default: the one of this build, %s); the\n"
+                         "  stand-in products are taken from the vst3 folder beside it. The goals are\n"
+                         "  stated for a Release build:\n"
+                         "    cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \\\n"
+                         "          -DCMAKE_CXX_COMPILER=clang++ && cmake --build build-release -j6 --target vesk-paint-bench\n"
+                         "    xvfb-run -a -s \"-screen 0 1280x800x24\" build-release/bench/vesk-paint-bench\n"
+                         "  --write-rig: writes the 64-field, 256-gate rig of the program's cases to FILE and ends\n"
+                         "  (give --host first to describe the products of another build).\n",
+                         VESK_HOST_EXE);
+            return arg == "--help" || arg == "-h" ? 0 : 2;
+        }
+    }
 
     const juce::ScopedJuceInitialiser_GUI juce;
     if (! vesk::test::windowsCanOpen())
@@ -240,6 +270,8 @@ int main (int argc, char** argv)
         std::fputs ("vesk-paint-bench: needs a display (run it under xvfb-run)\n", stderr);
         return 2;
     }
+
+    vesk::zanjara::bench::hostFigures (host, seconds);
 
     vesk::test::TestMaker maker;
     vesk::test::TestPortHub hub;
@@ -255,7 +287,9 @@ int main (int argc, char** argv)
 
         std::printf ("window paint at 30 frames a second, %.1f s per run, %d x %d\n", seconds, main.getWidth(), main.getHeight());
         Runs runs (main, seconds);
-        juce::MessageManager::getInstance()->runDispatchLoop();
+        // Never stopDispatchLoop: after it every later runDispatchLoopUntil returns at once.
+        while (! runs.done())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         ditchAlone (main);
         main.removeFromDesktop();
     }

@@ -1,0 +1,286 @@
+#include "HostCpu.h"
+#include "BenchRig.h"
+#include "host/ZanjaraCatalog.h"
+#include <cstdio>
+#include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace vesk::zanjara::bench
+{
+namespace
+{
+/** Starts a program found on PATH with these variables added to the environment, its output into
+    the file (or thrown away); -1 when it cannot start. */
+pid_t spawn (const juce::StringArray& args, const juce::StringPairArray& extra, const juce::File& output = {})
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const juce::String entry (*e);
+        if (! extra.containsKey (entry.upToFirstOccurrenceOf ("=", false, false)))
+            env.emplace_back (*e);
+    }
+    for (const auto& key : extra.getAllKeys())
+        env.push_back ((key + "=" + extra[key]).toStdString());
+
+    std::vector<std::string> argStrings;
+    for (const auto& a : args)
+        argStrings.push_back (a.toStdString());
+    std::vector<char*> argv, envp;
+    for (auto& a : argStrings)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    for (auto& e : env)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    const auto path = output == juce::File() ? std::string ("/dev/null") : output.getFullPathName().toStdString();
+    posix_spawn_file_actions_addopen (&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    pid_t pid = -1;
+    const int error = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+    return error == 0 ? pid : -1;
+}
+
+/** Runs a program to its end; its exit code, or -1. */
+int run (const juce::StringArray& args, const juce::StringPairArray& extra, const juce::File& output = {})
+{
+    const auto pid = spawn (args, extra, output);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+bool running (pid_t pid)
+{
+    return waitpid (pid, nullptr, WNOHANG) == 0;
+}
+
+/** SIGTERM, then SIGKILL when it is still there after 30 s. */
+void stop (pid_t pid)
+{
+    kill (pid, SIGTERM);
+    for (int i = 0; i < 300 && running (pid); ++i)
+        juce::Thread::sleep (100);
+    if (running (pid))
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+}
+
+/** User and system CPU seconds of a process so far, from /proc; negative when it is gone. */
+double processSeconds (pid_t pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    // The command name in parentheses may hold blanks: the fields are counted after it.
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+    if (fields.size() < 13)
+        return -1.0;
+    const double ticks = (double) sysconf (_SC_CLK_TCK);
+    return (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / ticks;   // utime, stime
+}
+
+struct Case
+{
+    const char* name;
+    bool stressRig;    // the 64-field rig as the autosave; otherwise the first factory rig
+    int page;          // ctrl-1 .. ctrl-4
+    bool play;
+};
+
+const Case kCases[] = {
+    { "AGUA PRIMERA, stopped, THE DITCH", false, 1, false },
+    { "AGUA PRIMERA, stopped, THE RIVER", false, 3, false },
+    { "DITCH 64 (64 fields, 256 gates), playing, THE DITCH", true, 1, true },
+    { "DITCH 64 (64 fields, 256 gates), playing, THE MIXER", true, 4, true },
+};
+
+class Jack
+{
+public:
+    Jack() : name ("vesk-paint-bench-" + juce::String (getpid()) + "-" + juce::String (juce::Random().nextInt (1000000)))
+    {
+        pid = spawn ({ "jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "512", "-C", "2", "-P", "2" }, {});
+        for (int i = 0; i < 100 && pid > 0 && running (pid); ++i)
+        {
+            if (run ({ "jack_lsp" }, clientEnvironment()) == 0)
+            {
+                ready = true;
+                break;
+            }
+            juce::Thread::sleep (100);
+        }
+    }
+
+    ~Jack()
+    {
+        if (pid > 0)
+            stop (pid);
+    }
+
+    juce::StringPairArray clientEnvironment() const
+    {
+        juce::StringPairArray env;
+        env.set ("JACK_DEFAULT_SERVER", name);
+        env.set ("JACK_NO_START_SERVER", "1");
+        return env;
+    }
+
+    const juce::String name;
+    pid_t pid = -1;
+    bool ready = false;
+};
+
+/** Starts the program for one case, waits for its window, shows the page and lets it settle; then
+    the CPU share over the seconds; negative, with the reason in `problem`, when it could not measure. */
+double measure (const Case& c, const juce::File& exe, const juce::File& home, const Jack& jack, double seconds,
+                juce::String& problem, juce::String& device)
+{
+    auto env = jack.clientEnvironment();
+    env.set ("HOME", home.getFullPathName());
+    env.set ("VESK_WINDOW_CHECK", "1");
+    env.set ("VESK_UI_CHECK", "1");
+    env.set ("VESK_AUDIO_CHECK", c.play ? "play" : "device");
+    const auto out = home.getChildFile ("host.out");
+    const auto pid = spawn ({ exe.getFullPathName() }, env, out);
+    if (pid < 0)
+    {
+        problem = "could not start " + exe.getFullPathName();
+        return -1.0;
+    }
+
+    bool shown = false;
+    for (int i = 0; i < 900 && ! shown && running (pid); ++i)
+    {
+        juce::Thread::sleep (100);
+        shown = out.loadFileAsString().contains ("VESK WINDOW");
+    }
+    if (! shown)
+    {
+        problem = "the window did not show";
+        stop (pid);
+        return -1.0;
+    }
+
+    // No window manager: the window gets the keyboard only when focused by hand.
+    juce::Thread::sleep (1000);
+    const auto ids = home.getChildFile ("xdotool.out");
+    run ({ "xdotool", "search", "--pid", juce::String (pid) }, {}, ids);
+    const auto window = juce::StringArray::fromLines (ids.loadFileAsString().trim())[0];
+    if (window.isEmpty() || run ({ "xdotool", "windowfocus", "--sync", window }, {}) != 0
+        || run ({ "xdotool", "key", "ctrl+" + juce::String (c.page) }, {}) != 0)
+    {
+        problem = "xdotool could not reach the window";
+        stop (pid);
+        return -1.0;
+    }
+    juce::Thread::sleep (2000);
+
+    const double cpu0 = processSeconds (pid);
+    const double t0 = juce::Time::getMillisecondCounterHiRes();
+    juce::Thread::sleep ((int) (seconds * 1000.0));
+    const double cpu1 = processSeconds (pid);
+    const double wall = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
+    stop (pid);
+
+    const auto lines = juce::StringArray::fromLines (out.loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith ("VESK AUDIO"))
+            device = line.fromFirstOccurrenceOf ("device ", false, false).upToFirstOccurrenceOf ("  ", false, false);
+    const juce::String pages[] = { "THE DITCH", "THE GATES", "THE RIVER", "THE MIXER" };
+    if (! lines.joinIntoString ("\n").contains ("page " + pages[c.page - 1]))
+        problem = "the page did not change";
+    if (cpu0 < 0.0 || cpu1 < 0.0)
+        problem = "the program ended early";
+    return problem.isEmpty() ? 100.0 * (cpu1 - cpu0) / wall : -1.0;
+}
+/** The stand-ins of the program's own build. */
+juce::File productsBeside (const juce::File& exe)
+{
+    const auto built = exe.getSiblingFile ("vst3");
+    return built.isDirectory() ? built : juce::File (VESK_PRODUCTS_DIR);
+}
+
+/** The 64-field rig, with the products as the program's catalog describes them in that HOME. */
+bool writeDitchRig (const juce::File& exe, const juce::File& home, const juce::File& file)
+{
+    const juce::String ownHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    bool written = false;
+    {
+        Catalog catalog (Catalog::ScanChild { exe, 20000 });
+        if (catalog.products().empty())
+            catalog.scan (false);
+        if (auto xml = ditchRig (catalog).createXml())
+            written = xml->writeTo (file);
+    }
+    ::setenv ("HOME", ownHome.toRawUTF8(), 1);
+    return written;
+}
+} // namespace
+
+bool writeDitchRig (const juce::File& exe, const juce::File& file)
+{
+    const auto home = productsHome ("vesk-paint-bench-rig", productsBeside (exe));
+    const bool written = writeDitchRig (exe, home, file);
+    home.deleteRecursively();
+    return written;
+}
+
+void hostFigures (const juce::File& exe, double seconds)
+{
+    if (! exe.existsAsFile())
+    {
+        std::printf ("program: %s is not built\n", exe.getFullPathName().toRawUTF8());
+        return;
+    }
+    const auto home = productsHome ("vesk-paint-bench-host", productsBeside (exe));
+
+    Jack jack;
+    if (! jack.ready)
+    {
+        std::printf ("program: no JACK dummy server could start (jackd, jack_lsp: apt-get install jackd2)\n");
+        home.deleteRecursively();
+        return;
+    }
+
+    const auto stressFile = home.getChildFile ("ditch64.zanjara");
+    writeDitchRig (exe, home, stressFile);
+
+    std::printf ("program %s, whole process, %.1f s per case, JACK dummy server 48000 Hz / 512\n",
+                 exe.getFullPathName().toRawUTF8(), seconds);
+    std::fflush (stdout);
+    const auto autosave = home.getChildFile (".config/Quarnwick/VESK ZANJARA/last.zanjara");
+    for (const auto& c : kCases)
+    {
+        autosave.deleteFile();
+        if (c.stressRig)
+        {
+            autosave.getParentDirectory().createDirectory();
+            stressFile.copyFileTo (autosave);
+        }
+        juce::String problem, device;
+        const double share = measure (c, exe, home, jack, seconds, problem, device);
+        if (problem.isNotEmpty())
+            std::printf ("program %-52s not measured: %s\n", c.name, problem.toRawUTF8());
+        else
+            std::printf ("program %-52s core %5.1f %%  (device %s)\n", c.name, share, device.toRawUTF8());
+        std::fflush (stdout);
+    }
+    home.deleteRecursively();
+}
+} // namespace vesk::zanjara::bench
