@@ -115,7 +115,7 @@ void MixerView::Strip::addSend (const juce::String& returnUid)
     Send send;
     send.ret = returnUid;
     send.shortName = rig::shortName (owner.engine.field (returnUid)[rig::product].toString());
-    send.knob = std::make_unique<Learnable<juce::Slider>>();
+    send.knob = std::make_unique<Learnable<QuietSlider>>();
     auto& knob = *send.knob;
     makeKnob (knob, 0.0, 1.0, 0.01, 0.0,
               "SEND to " + send.shortName + " (after the fader). Turning it up digs the gate; double-click: 0");

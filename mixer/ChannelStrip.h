@@ -3,6 +3,7 @@
 #include "MixerView.h"
 #include "engine/RigEdits.h"
 #include "look/Learnable.h"
+#include "look/QuietSlider.h"
 
 namespace vesk::zanjara::ui
 {
@@ -35,7 +36,7 @@ public:
     {
         juce::String ret;
         juce::String shortName;
-        std::unique_ptr<Learnable<juce::Slider>> knob;
+        std::unique_ptr<Learnable<QuietSlider>> knob;
         std::unique_ptr<Batch> drag;   // raised from drag start to drag end, or until the knob goes
         juce::ValueTree gate;          // the send's GATE once found: its values are read at each refresh
     };
@@ -71,8 +72,8 @@ public:
     float meter = 0.0f;
     juce::Rectangle<float> meterArea;
     Light light;
-    Learnable<juce::Slider> pan;
-    Learnable<juce::Slider> level;
+    Learnable<QuietSlider> pan;
+    Learnable<QuietSlider> level;
     Lamp mute;
     Lamp solo;
     std::vector<Send> sends;

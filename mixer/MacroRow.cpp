@@ -33,7 +33,7 @@ MixerView::MacroRow::MacroRow (MixerView& o) : owner (o)
     {
         Cell cell;
         cell.slot = n;
-        cell.knob = std::make_unique<Learnable<juce::Slider>>();
+        cell.knob = std::make_unique<Learnable<QuietSlider>>();
         auto& knob = *cell.knob;
         knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);

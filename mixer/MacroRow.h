@@ -2,6 +2,7 @@
 
 #include "MixerView.h"
 #include "look/Learnable.h"
+#include "look/QuietSlider.h"
 
 namespace vesk::zanjara::ui
 {
@@ -12,7 +13,7 @@ public:
     struct Cell
     {
         int slot = 0;
-        std::unique_ptr<Learnable<juce::Slider>> knob;
+        std::unique_ptr<Learnable<QuietSlider>> knob;
         std::unique_ptr<juce::TextButton> map;
     };
 

@@ -2,6 +2,7 @@
 
 #include "MixerView.h"
 #include "look/Learnable.h"
+#include "look/QuietSlider.h"
 
 namespace vesk::zanjara::ui
 {
@@ -19,7 +20,7 @@ public:
     void refresh();
 
     MixerView& owner;
-    Learnable<juce::Slider> fader;
+    Learnable<QuietSlider> fader;
     juce::Rectangle<float> meterArea;
     float meterLeft = 0.0f;
     float meterRight = 0.0f;

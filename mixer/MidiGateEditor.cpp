@@ -130,7 +130,7 @@ juce::String MidiGateEditor::route() const
 void MidiGateEditor::add (const juce::String& label, int lo, int hi, std::function<juce::String (int)> formatter,
                           bool playable)
 {
-    auto slider = std::make_unique<juce::Slider> (juce::Slider::LinearBar, juce::Slider::TextBoxRight);
+    auto slider = std::make_unique<QuietSlider> (juce::Slider::LinearBar, juce::Slider::TextBoxRight);
     auto* s = slider.get();
     s->setRange (lo, hi, 1);
     s->textFromValueFunction = [formatter] (double v) { return formatter ((int) v); };

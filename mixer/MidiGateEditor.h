@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "look/QuietSlider.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 #include <memory>
@@ -36,7 +37,7 @@ public:
     struct Row
     {
         juce::String label;
-        std::unique_ptr<juce::Slider> slider;
+        std::unique_ptr<QuietSlider> slider;
         std::unique_ptr<juce::TextButton> nextKey;
     };
 

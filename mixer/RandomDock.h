@@ -1,5 +1,6 @@
 #pragma once
 
+#include "look/QuietSlider.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 #include <memory>
@@ -67,7 +68,7 @@ public:
     std::vector<std::unique_ptr<ChipButton>> chips;
     std::vector<std::pair<std::unique_ptr<juce::TextButton>, juce::StringArray>> quicks;
     juce::TextButton rollButton { "ROLL" }, closeButton { "CLOSE" }, originalButton { "ORIGINAL" };
-    juce::Slider amount;
+    QuietSlider amount;
     juce::String message;
     Words words;
     bool wide = true;

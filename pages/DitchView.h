@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "look/Learnable.h"
+#include "look/QuietSlider.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 #include <map>
@@ -69,7 +70,7 @@ public:
         bool dragging = false;   // between the LEVEL bar's drag start and end
         float meter = 0.0f, cpu = 0.0f;
         Light light;
-        Learnable<juce::Slider> levelSlider;
+        Learnable<QuietSlider> levelSlider;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Card)
     };

@@ -182,7 +182,7 @@ void RiverView::makeRows (const juce::StringArray& inputs, const juce::StringArr
         row->extra = std::make_unique<Key> ("CLOCK", led);
         row->extra->setTooltip ("CLOCK: the rig's MIDI clock (24 ppq) with START, STOP and SONG POSITION goes out here");
         row->extra->onClick = [this, name] { toggleClock (name); };
-        row->late = std::make_unique<juce::Slider>();
+        row->late = std::make_unique<QuietSlider>();
         auto* late = row->late.get();
         barSlider (*late, kMaxLateMs, 0.5);
         late->setTooltip ("LATE: how late this box sounds after its notes and clock arrive (ms). With a LOOKAHEAD, "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "look/QuietSlider.h"
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -34,7 +35,7 @@ public:
     {
         juce::String name;
         std::unique_ptr<juce::ToggleButton> on, extra;
-        std::unique_ptr<juce::Slider> late;
+        std::unique_ptr<QuietSlider> late;
         juce::Rectangle<int> bounds;
     };
 
@@ -46,7 +47,7 @@ public:
     std::vector<std::unique_ptr<Row>> ins, outs;
     juce::TextButton clockButton { "THE RIG'S OWN CLOCK" };
     juce::TextButton rescanButton { "LOOK FOR VESK PRODUCTS AGAIN" };
-    juce::Slider lookahead;
+    QuietSlider lookahead;
     juce::StringArray knownInputs, knownOutputs;
     juce::Rectangle<int> interfaceArea, inArea, outArea, productsArea;
     bool needsRebuild = false;

@@ -7,6 +7,7 @@
 #   drag KEY DY (press on the key, move DY pixels down in steps, release)
 #   KEY is one of thanks rig tempo play rec skin midi undo save
 #   anywhere, in canvas units: move X Y | clickat X Y | rclickat X Y | popupat X Y | dragat X1 Y1 X2 Y2
+#   | holdat X1 Y1 X2 Y2 (as dragat, but the button stays down: the quit comes mid-drag)
 set -u
 exe=$1 home=$2 out=$3
 shift 3
@@ -50,9 +51,9 @@ while [ $# -gt 0 ]; do
     clickat) point "$2" "$3"; xdotool click 1; sleep 0.6; shift 3;;
     rclickat) point "$2" "$3"; xdotool click 3; sleep 0.8; shift 3;;
     popupat) point "$2" "$3"; xdotool keydown ctrl click 1 keyup ctrl; sleep 0.8; shift 3;;
-    dragat) point "$2" "$3"; xdotool mousedown 1; sleep 0.1
+    dragat|holdat) point "$2" "$3"; xdotool mousedown 1; sleep 0.1
             for f in 1 2 3 4 5 6 7 8; do xdotool mousemove $((ox + $2 + ($4 - $2) * f / 8)) $((oy + $3 + ($5 - $3) * f / 8)); sleep 0.05; done
-            xdotool mouseup 1; sleep 0.6; shift 5;;
+            [ "$1" = dragat ] && xdotool mouseup 1; sleep 0.6; shift 5;;
     shot) sleep 0.5; import -window root "$2" || echo "no screenshot $2"; shift 2;;
     *) echo "unknown action $1"; kill -KILL "$pid"; exit 1;;
   esac

@@ -1,6 +1,6 @@
 #include "MixerFixture.h"
-#include "OnScreen.h"
 #include "engine/ZanjaraFactory.h"
+#include "support/OnScreen.h"
 #include "support/ReadyEngine.h"
 
 using namespace vesk;

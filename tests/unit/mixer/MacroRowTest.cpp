@@ -1,5 +1,5 @@
 #include "MixerFixture.h"
-#include "OnScreen.h"
+#include "support/OnScreen.h"
 
 using namespace vesk;
 using namespace vesk::test;

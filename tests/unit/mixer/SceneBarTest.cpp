@@ -1,6 +1,6 @@
-#include "OnScreen.h"
 #include "look/LookAndFeel.h"
 #include "mixer/SceneBar.h"
+#include "support/OnScreen.h"
 #include "support/ReadyEngine.h"
 #include <gtest/gtest.h>
 
