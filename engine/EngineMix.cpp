@@ -8,11 +8,12 @@ namespace vesk::zanjara
 {
 namespace
 {
-// Rig values pushed into running nodes stay within what the editing operations allow; a NaN takes the fallback.
+// Rig values pushed into running nodes stay within what the editing operations allow; what is no
+// finite number takes the fallback, as the window shows it.
 double bounded (const juce::var& value, double lo, double hi, double fallback)
 {
     const double v = value;
-    return std::isnan (v) ? fallback : juce::jlimit (lo, hi, v);
+    return std::isfinite (v) ? juce::jlimit (lo, hi, v) : fallback;
 }
 } // namespace
 

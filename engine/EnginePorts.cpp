@@ -85,7 +85,9 @@ juce::String Engine::gateWhy (const juce::String& uid) const
         return {};
     if (! (bool) g.getProperty (rig::on, false))
         return "CLOSED  (ITS AMOUNT STAYS)";
-    if ((float) (double) g.getProperty (rig::amount, 0.0) <= 0.0f)
+    // An amount that is no finite number runs as 0.
+    const double amount = g.getProperty (rig::amount, 0.0);
+    if (! std::isfinite (amount) || (float) amount <= 0.0f)
         return "AMOUNT AT ZERO";
     return {};
 }

@@ -9,11 +9,12 @@ namespace vesk::zanjara
 {
 namespace
 {
-// Rig values pushed into running nodes stay within what the editing operations allow; a NaN takes the fallback.
+// Rig values pushed into running nodes stay within what the editing operations allow; what is no
+// finite number takes the fallback, as the window shows it.
 float bounded (const juce::var& value, double lo, double hi, double fallback)
 {
     const double v = value;
-    return (float) (std::isnan (v) ? fallback : juce::jlimit (lo, hi, v));
+    return (float) (std::isfinite (v) ? juce::jlimit (lo, hi, v) : fallback);
 }
 } // namespace
 
@@ -46,7 +47,7 @@ void Engine::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identi
         if (auto* node = fieldNode (tree[r::uid].toString()))
         {
             node->on.store ((bool) tree[r::on]);
-            node->level.store (bounded (tree[r::level], 0.0, 1.25, 0.0));
+            node->level.store (bounded (tree[r::level], 0.0, 1.25, 1.0));
         }
         return;
     }

@@ -10,11 +10,12 @@ namespace vesk::zanjara
 {
 namespace
 {
-// A rig file's level feeds the node as it stands: keep it a gain the mixer could have set.
+// A rig file's level feeds the node as it stands: keep it a gain the mixer could have set, and
+// one that is no finite number at the default, as the window shows it.
 float boundedLevel (const juce::var& value)
 {
     const double v = value;
-    return std::isnan (v) ? 1.0f : (float) juce::jlimit (0.0, 1.25, v);
+    return std::isfinite (v) ? (float) juce::jlimit (0.0, 1.25, v) : 1.0f;
 }
 }
 

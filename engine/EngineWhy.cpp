@@ -17,8 +17,10 @@ juce::String Engine::fieldWhy (const juce::String& uid) const
         const auto pair = (juce::int64) (int) f.getProperty (rig::hwPair, 1);
         if (2 * pair - 2 >= graph.getTotalNumInputChannels())
             return "THE INTERFACE HAS NO INPUTS " + juce::String (2 * pair - 1) + "-" + juce::String (2 * pair);
-        const double late = f.getProperty (rig::late, 0.0);
-        const double lookahead = rigTree.getProperty (rig::lookahead, 0.0);
+        // As the line-up reads them: what is no finite number counts as 0.
+        const auto ms = [] (const juce::var& v) { const double d = v; return std::isfinite (d) ? d : 0.0; };
+        const double late = ms (f.getProperty (rig::late, 0.0));
+        const double lookahead = ms (rigTree.getProperty (rig::lookahead, 0.0));
         if (late > lookahead + 0.5 && lookahead > 0.0)
             return "LATER THAN THE LOOKAHEAD: RAISE IT TO " + juce::String ((juce::int64) std::nearbyint (juce::jmin (late, 1.0e12))) + " ms (THE RIVER)";
     }

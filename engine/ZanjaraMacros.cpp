@@ -79,7 +79,9 @@ juce::ValueTree Engine::macroTree (int slot, bool create)
 
 float Engine::macroValue (int slot) const
 {
-    return unit (number (findMacro (rigTree, slot)[rig::value]));
+    // The knob shows it: a value from a file that is no finite number reads as a new macro's 0.
+    const float v = number (findMacro (rigTree, slot)[rig::value]);
+    return std::isfinite (v) ? unit (v) : 0.0f;
 }
 
 juce::String Engine::macroName (int slot) const

@@ -13,11 +13,12 @@ juce::ValueTree sceneIn (const juce::ValueTree& rigTree, int slot)
     return {};
 }
 
-// Stored scenes come from rig files: a value outside what the mixer can set, or NaN, is held to it.
+// Stored scenes come from rig files: a value outside what the mixer can set is held to it, one
+// that is no finite number takes the fallback.
 double bounded (const juce::var& value, double lo, double hi, double fallback)
 {
     const auto v = (double) value;
-    return std::isnan (v) ? fallback : juce::jlimit (lo, hi, v);
+    return std::isfinite (v) ? juce::jlimit (lo, hi, v) : fallback;
 }
 
 // Single precision between the ends, but the ends themselves exact: the undo step of a recall
@@ -138,8 +139,9 @@ void Engine::recallScene (int slot, double bars)
     if (! scene.isValid())
         return;
 
-    // sceneBars comes from the rig file: NaN waits for the bar, and a cross-over stays a finite length.
-    if (std::isnan (bars))
+    // sceneBars comes from the rig file: what is no finite number waits for the bar, and a cross-over
+    // stays a finite length.
+    if (! std::isfinite (bars))
         bars = 0.0;
     bars = juce::jmin (bars, 1000.0);
 

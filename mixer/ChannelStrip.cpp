@@ -1,9 +1,9 @@
 #include "ChannelStrip.h"
 #include "Meters.h"
-#include "Shown.h"
 #include "UndoSteps.h"
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
+#include "look/Shown.h"
 #include "window/LearnMenu.h"
 
 namespace vesk::zanjara::ui

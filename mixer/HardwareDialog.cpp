@@ -1,5 +1,6 @@
 #include "HardwareDialog.h"
 #include "engine/RigEdits.h"
+#include "look/Shown.h"
 #include <cmath>
 
 namespace vesk::zanjara::ui
@@ -118,7 +119,7 @@ void showHardwareDialog (Engine& engine, const juce::String& uid, std::function<
     window->addComboBox ("port", ports, "MIDI OUT");
     window->addComboBox ("channel", channelItems(), "CHANNEL");
     window->addComboBox ("pair", pairs, "ITS AUDIO IN");
-    window->addTextEditor ("late", isNew ? juce::String ("0") : juce::String ((double) existing.getProperty (rig::late, 0.0), 1),
+    window->addTextEditor ("late", isNew ? juce::String ("0") : juce::String (shown (existing.getProperty (rig::late, 0.0), 0.0), 1),
                            "LATE (ms): how late its sound comes back");
 
     int portItem = isNew && ports.size() > 1 ? 1 : 0;

@@ -1,8 +1,8 @@
 #include "MasterStrip.h"
 #include "Meters.h"
-#include "Shown.h"
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
+#include "look/Shown.h"
 #include "window/LearnMenu.h"
 
 namespace vesk::zanjara::ui

@@ -50,8 +50,8 @@ int SceneBar::keyAt (juce::Point<float> point) const
 
 juce::String SceneBar::arriveWord (double bars)
 {
-    // A rig file may hold anything here: NaN waits for the bar, as the engine reads it.
-    if (std::isnan (bars) || bars == 0.0)
+    // A rig file may hold anything here: what is no finite number waits for the bar, as the engine reads it.
+    if (! std::isfinite (bars) || bars == 0.0)
         return "NEXT BAR";
     if (bars < 0.0)
         return "NOW";

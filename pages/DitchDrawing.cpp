@@ -1,6 +1,7 @@
 #include "DitchView.h"
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
+#include "look/Shown.h"
 #include "look/Skin.h"
 
 namespace vesk::zanjara::ui
@@ -106,7 +107,7 @@ void DitchView::paint (juce::Graphics& g)
         const auto path = curve (a, b, 40.0f);
         const bool on = (bool) gate.getProperty (rig::on, true);
         const auto why = engine->gateWhy (uid);
-        const float amount = (float) (double) gate.getProperty (rig::amount, 0.0);
+        const float amount = (float) shown (gate.getProperty (rig::amount, 0.0), 0.0);
         const float amt = juce::jlimit (0.0f, 1.0f, amount);
         const bool blocked = why.isNotEmpty() && on && amount > 0.0f;
         const bool midi = kind == rig::kMidi;

@@ -1,4 +1,5 @@
 #include "DitchView.h"
+#include "look/Shown.h"
 #include "pages/GateMenu.h"
 
 namespace vesk::zanjara::ui
@@ -144,7 +145,7 @@ void DitchView::mouseDown (const juce::MouseEvent& e)
     else if (const auto gate = gateAt (p); gate.isNotEmpty())
     {
         pressedGate = gate;
-        amountAtPress = (float) (double) engine->gate (gate).getProperty (rig::amount, 0.0);
+        amountAtPress = (float) shown (engine->gate (gate).getProperty (rig::amount, 0.0), 0.0);
     }
     else if (auto* card = cardAt (p); card != nullptr && inTitle (*card, p))
     {
@@ -172,7 +173,7 @@ void DitchView::mouseDrag (const juce::MouseEvent& e)
 
     engine->setGateAmount (pressedGate, amountAtPress - (float) dy / 160.0f, ! moved);
     moved = true;
-    const float now = (float) (double) engine->gate (pressedGate).getProperty (rig::amount, 0.0);
+    const float now = (float) shown (engine->gate (pressedGate).getProperty (rig::amount, 0.0), 0.0);
     say ("GATE  |  " + engine->describe (gate[rig::src].toString()) + " > " + engine->describe (gate[rig::dst].toString())
          + "  |  " + juce::String (juce::roundToInt (now * 100.0f)) + " %");
 }

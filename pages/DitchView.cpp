@@ -1,6 +1,7 @@
 #include "DitchView.h"
 #include "FieldCaps.h"
 #include "engine/FieldNode.h"
+#include "look/Shown.h"
 #include "window/LearnMenu.h"
 #include <set>
 
@@ -60,7 +61,7 @@ void DitchView::Card::refresh()
     on = (bool) f.getProperty (rig::on, true);
 
     if (! levelSlider.isMouseButtonDown())
-        levelSlider.setValue ((float) (double) f.getProperty (rig::level, 1.0), juce::dontSendNotification);
+        levelSlider.setValue (shown (f.getProperty (rig::level, 1.0), 1.0), juce::dontSendNotification);
     light.setToggleState (on, juce::dontSendNotification);
 
     const auto caps = fieldCaps (*owner.engine, uid);

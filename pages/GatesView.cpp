@@ -4,12 +4,13 @@
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
 #include "look/PopupClick.h"
+#include "look/Shown.h"
 
 namespace vesk::zanjara::ui
 {
 namespace
 {
-int percentOf (double amount) { return juce::roundToInt ((float) amount * 100.0f); }
+int percentOf (const juce::var& amount) { return juce::roundToInt ((float) shown (amount, 0.0, 0.0, 1.0) * 100.0f); }
 
 juce::String portOfMidiOut (const juce::String& endpoint)
 {
@@ -181,7 +182,7 @@ void GatesView::mouseDown (const juce::MouseEvent& e)
         return;
     }
     if (gate.isValid())
-        amountAtPress = (float) (double) gate[rig::amount];
+        amountAtPress = (float) shown (gate[rig::amount], 0.0);
 }
 
 void GatesView::mouseDrag (const juce::MouseEvent& e)
@@ -329,7 +330,7 @@ void GatesView::paintGrid (juce::Graphics& g, const Grid& grid)
             g.drawEllipse (s.withSizeKeepingCentre (6.0f, 6.0f), 1.0f);
             continue;
         }
-        const float level = midi ? 1.0f : juce::jlimit (0.0f, 1.0f, (float) (double) gate[rig::amount]);
+        const float level = midi ? 1.0f : (float) shown (gate[rig::amount], 0.0, 0.0, 1.0);
         const bool open = gate[rig::on];
         const bool bad = engine->gateWhy (gate[rig::uid].toString()).isNotEmpty() && level > 0.0f && open;
         g.setColour (p.p3);

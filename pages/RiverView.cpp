@@ -2,6 +2,7 @@
 #include "engine/RigEdits.h"
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
+#include "look/Shown.h"
 
 namespace vesk::zanjara::ui
 {
@@ -198,7 +199,7 @@ void RiverView::makeRows (const juce::StringArray& inputs, const juce::StringArr
 void RiverView::refreshRows()
 {
     if (! held (lookahead))
-        lookahead.setValue ((double) engine->rigTree.getProperty (rig::lookahead, 0.0), juce::dontSendNotification);
+        lookahead.setValue (shown (engine->rigTree.getProperty (rig::lookahead, 0.0), 0.0), juce::dontSendNotification);
 
     const auto led = getPalette (currentSkin()).p10;
     const auto follow = engine->rigTree[rig::follow].toString();
@@ -212,7 +213,7 @@ void RiverView::refreshRows()
         row->on->setToggleState (engine->portOn ("out", row->name), juce::dontSendNotification);
         row->extra->setToggleState (engine->portClock (row->name), juce::dontSendNotification);
         if (! held (*row->late))
-            row->late->setValue (engine->portLate (row->name), juce::dontSendNotification);
+            row->late->setValue (shown (engine->portLate (row->name), 0.0), juce::dontSendNotification);
     }
     for (auto* list : { &ins, &outs })
         for (auto& row : *list)

@@ -1,5 +1,6 @@
 #include "RandomRoll.h"
 #include "engine/RigEdits.h"
+#include "look/Shown.h"
 
 namespace vesk::zanjara
 {
@@ -25,7 +26,7 @@ juce::String rollRandom (Engine& engine, const juce::StringArray& ticked, float 
     if (ticked.contains ("LEVELS"))
         for (auto field : engine.rigTree.getChildWithName (rig::FIELDS))
         {
-            const auto level = (float) (double) field.getProperty (rig::level, 1.0);
+            const auto level = (float) ui::shown (field.getProperty (rig::level, 1.0), 1.0);
             const float target = 0.35f + 0.8f * random.nextFloat();
             field.setProperty (rig::level, (double) juce::jlimit (0.0f, 1.25f, level + (target - level) * amount), undo);
         }
@@ -37,7 +38,7 @@ juce::String rollRandom (Engine& engine, const juce::StringArray& ticked, float 
             continue;
         if (sends)
         {
-            const auto was = (float) (double) gate.getProperty (rig::amount, 0.0);
+            const auto was = (float) ui::shown (gate.getProperty (rig::amount, 0.0), 0.0);
             const float target = 0.05f + 0.95f * random.nextFloat();
             gate.setProperty (rig::amount, (double) juce::jlimit (0.0f, 1.0f, was + (target - was) * amount), undo);
         }

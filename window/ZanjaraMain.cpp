@@ -342,7 +342,8 @@ void MainComponent::refreshHeader()
 
     if (! tempoField.dragging)
     {
-        tempoField.value = engine.rigTree.getProperty (rig::tempo, 120.0);
+        // As the transport reads it: a tempo from a file within 30 ... 300, one that is no number at 120.
+        tempoField.value = Clock::clampTempo (engine.rigTree.getProperty (rig::tempo, 120.0));
         tempoField.repaint();
     }
 

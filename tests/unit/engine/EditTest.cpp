@@ -14,6 +14,7 @@ using vesk::test::entries;
 namespace
 {
 const auto kNaN = std::numeric_limits<float>::quiet_NaN();
+const auto kInf = std::numeric_limits<float>::infinity();
 
 
 struct EditRig
@@ -94,20 +95,26 @@ TEST_F (EditFixture, SettersClampStoreAndNameTheirStep)
         { "tempo high", [] (auto& f) { f.engine.setTempo (500.0, true); }, rigOf, rig::tempo, 300.0, "TEMPO" },
         { "tempo low", [] (auto& f) { f.engine.setTempo (10.0, true); }, rigOf, rig::tempo, 30.0, "TEMPO" },
         { "tempo NaN", [] (auto& f) { f.engine.setTempo (std::nan (""), true); }, rigOf, rig::tempo, 120.0, "TEMPO" },
+        { "tempo inf", [] (auto& f) { f.engine.setTempo (kInf, true); }, rigOf, rig::tempo, 300.0, "TEMPO" },
+        { "tempo -inf", [] (auto& f) { f.engine.setTempo (-kInf, true); }, rigOf, rig::tempo, 30.0, "TEMPO" },
         { "master high", [] (auto& f) { f.engine.setMasterLevel (3.0f, true); }, rigOf, rig::masterLevel, 1.25, "MASTER LEVEL" },
         { "master low", [] (auto& f) { f.engine.setMasterLevel (-1.0f, true); }, rigOf, rig::masterLevel, 0.0, "MASTER LEVEL" },
         { "master NaN", [] (auto& f) { f.engine.setMasterLevel (kNaN, true); }, rigOf, rig::masterLevel, 1.0, "MASTER LEVEL" },
+        { "master inf", [] (auto& f) { f.engine.setMasterLevel (kInf, true); }, rigOf, rig::masterLevel, 1.25, "MASTER LEVEL" },
         { "level high", [] (auto& f) { f.engine.setFieldLevel (f.nimra, 2.0f, true); }, nimraOf, rig::level, 1.25, "NIMRA LEVEL" },
         { "level low", [] (auto& f) { f.engine.setFieldLevel (f.nimra, -0.5f, true); }, nimraOf, rig::level, 0.0, "NIMRA LEVEL" },
         { "level NaN", [] (auto& f) { f.engine.setFieldLevel (f.nimra, kNaN, true); }, nimraOf, rig::level, 1.0, "NIMRA LEVEL" },
+        { "level -inf", [] (auto& f) { f.engine.setFieldLevel (f.nimra, -kInf, true); }, nimraOf, rig::level, 0.0, "NIMRA LEVEL" },
         { "pan high", [] (auto& f) { f.engine.setFieldPan (f.nimra, 1.5f, true); }, nimraOf, rig::pan, 1.0, "NIMRA PAN" },
         { "pan low", [] (auto& f) { f.engine.setFieldPan (f.nimra, -7.0f, true); }, nimraOf, rig::pan, -1.0, "NIMRA PAN" },
         { "pan NaN", [] (auto& f) { f.engine.setFieldPan (f.nimra, kNaN, true); }, nimraOf, rig::pan, 0.0, "NIMRA PAN" },
+        { "pan inf", [] (auto& f) { f.engine.setFieldPan (f.nimra, kInf, true); }, nimraOf, rig::pan, 1.0, "NIMRA PAN" },
         { "pan float", [] (auto& f) { f.engine.setFieldPan (f.nimra, 0.3f, true); }, nimraOf, rig::pan, (double) 0.3f, "NIMRA PAN" },
         { "amount high", [] (auto& f) { f.engine.setGateAmount (f.gate, 1.5f, true); }, gateOf, rig::amount, 1.0, "GATE TORVEL > MAIN OUT" },
         { "amount low", [] (auto& f) { f.engine.setGateAmount (f.gate, -0.5f, true); }, gateOf, rig::amount, 0.0, "GATE TORVEL > MAIN OUT" },
         { "amount NaN", [] (auto& f) { f.engine.setGateAmount (f.gate, kNaN, true); }, gateOf, rig::amount, 0.0, "GATE TORVEL > MAIN OUT" },
-        { "amount inf", [] (auto& f) { f.engine.setGateAmount (f.gate, std::numeric_limits<float>::infinity(), true); }, gateOf, rig::amount, 1.0, "GATE TORVEL > MAIN OUT" },
+        { "amount inf", [] (auto& f) { f.engine.setGateAmount (f.gate, kInf, true); }, gateOf, rig::amount, 1.0, "GATE TORVEL > MAIN OUT" },
+        { "amount -inf", [] (auto& f) { f.engine.setGateAmount (f.gate, -kInf, true); }, gateOf, rig::amount, 0.0, "GATE TORVEL > MAIN OUT" },
     };
 
     for (const auto& c : cases)

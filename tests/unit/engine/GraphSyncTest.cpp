@@ -237,7 +237,8 @@ TEST_F (GraphSync, OnLevelAndTempoAreWrittenIntoTheRunningNodes)
                            { true, 9.0, 10.0, true, 1.25f, 30.0 },
                            { true, -2.0, nan, true, 0.0f, 120.0 },
                            { true, nan, inf, true, 1.0f, 120.0 },
-                           { true, inf, "fast", true, 1.25f, 30.0 } };
+                           { true, inf, "fast", true, 1.0f, 30.0 },   // no finite number: the default, as the window shows it
+                           { true, -inf, "-inf", true, 1.0f, 120.0 } };
     for (const auto& k : cases)
     {
         SyncRig r;

@@ -3,6 +3,7 @@
 #include "support/TestDoubles.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 
 using namespace vesk::zanjara;
 using vesk::test::TestMaker;
@@ -80,11 +81,13 @@ TEST (PortSettings, LabelsAndStoredValues)
         { "lookahead half up", [] (Engine& e) { e.setLookahead (13.5); }, "LOOKAHEAD 14 ms", lookahead, 13.5 },
         { "lookahead low", [] (Engine& e) { e.setLookahead (-5.0); }, "LOOKAHEAD -5 ms", lookahead, 0.0 },
         { "lookahead NaN", [] (Engine& e) { e.setLookahead (10.0); e.setLookahead (std::nan ("")); }, "LOOKAHEAD 0 ms", lookahead, 0.0 },
+        { "lookahead inf", [] (Engine& e) { e.setLookahead (std::numeric_limits<double>::infinity()); }, "LOOKAHEAD inf ms", lookahead, 200.0 },
         { "late high", [] (Engine& e) { e.setPortLate ("X", 300.0); }, "X LATE 300.0 ms", lateOfX, 250.0 },
         { "late exact", [] (Engine& e) { e.setPortLate ("X", 3.25); }, "X LATE 3.2 ms", lateOfX, 3.25 },
         { "late whole", [] (Engine& e) { e.setPortLate ("X", 12.0); }, "X LATE 12.0 ms", lateOfX, 12.0 },
         { "late low", [] (Engine& e) { e.setPortLate ("X", -1.0); }, "X LATE -1.0 ms", lateOfX, 0.0 },
         { "late NaN", [] (Engine& e) { e.setPortLate ("X", std::nan ("")); }, "X LATE 0.0 ms", lateOfX, 0.0 },
+        { "late -inf", [] (Engine& e) { e.setPortLate ("X", -std::numeric_limits<double>::infinity()); }, "X LATE -inf ms", lateOfX, 0.0 },
     };
     for (const auto& c : cases)
     {
@@ -93,7 +96,7 @@ TEST (PortSettings, LabelsAndStoredValues)
         c.set (r.engine);
         EXPECT_EQ (lastLabel (r.engine.undoManager), c.label);
         EXPECT_EQ (c.read (r), c.stored);
-        EXPECT_FALSE (std::isnan ((double) c.read (r)));
+        EXPECT_TRUE (std::isfinite ((double) c.read (r)));
     }
 }
 

@@ -213,20 +213,32 @@ TEST_F (MixerPage, StripMenuMakesAReturnAndOpensTheWindow)
 
 TEST_F (MixerPage, ValuesFromADamagedRigFileShowAsTheirDefaults)
 {
-    const auto bell = add ("VESK BELL");
-    const auto gain = add ("VESK GAIN", true);
-    engine.setSend (bell, gain, 0.5f, false);
-    // Written as a rig file can hold them, past the engine's own setters.
-    engine.field (bell).setProperty (rig::level, "nan", nullptr).setProperty (rig::pan, "bad", nullptr);
-    engine.findGate (rig::kAudio, "field:" + bell, "field:" + gain).setProperty (rig::amount, "nan", nullptr);
-    engine.rigTree.setProperty (rig::masterLevel, "nan", nullptr);
-    engine.field (gain).setProperty (rig::level, 1.0e9, nullptr);
-    auto& p = page();
-    p.setLookAndFeel (&look);
-    EXPECT_EQ (strip (0).level.getValue(), 1.0);
-    EXPECT_EQ (strip (0).pan.getValue(), 0.0);
-    EXPECT_EQ (strip (0).sends[0].knob->getValue(), 0.0);
-    EXPECT_EQ (p.master->fader.getValue(), 1.0);
-    EXPECT_EQ (strip (1).level.getValue(), 1.25) << "the fader's top";
-    EXPECT_TRUE (snapshot (p).isValid());
+    // A slider given NaN never settles: the window would spin for good. Every text a rig file
+    // can hold that is no finite number shows as the value's default.
+    for (const char* damaged : { "nan", "inf", "-inf" })
+    {
+        SCOPED_TRACE (damaged);
+        view.reset();
+        engine.loadRigTree (rig::empty ("DAMAGED"), "DAMAGED");
+        const auto bell = add ("VESK BELL");
+        const auto gain = add ("VESK GAIN", true);
+        engine.setSend (bell, gain, 0.5f, false);
+        // Written as a rig file can hold them, past the engine's own setters.
+        engine.field (bell).setProperty (rig::level, damaged, nullptr).setProperty (rig::pan, damaged, nullptr);
+        engine.findGate (rig::kAudio, "field:" + bell, "field:" + gain).setProperty (rig::amount, damaged, nullptr);
+        engine.rigTree.setProperty (rig::masterLevel, damaged, nullptr);
+        engine.macroTree (2, true).setProperty (rig::value, damaged, nullptr);
+        engine.field (gain).setProperty (rig::level, 1.0e9, nullptr).setProperty (rig::pan, "bad", nullptr);
+        auto& p = page();
+        p.setLookAndFeel (&look);
+        EXPECT_EQ (strip (0).level.getValue(), 1.0);
+        EXPECT_EQ (strip (0).pan.getValue(), 0.0);
+        EXPECT_EQ (strip (0).sends[0].knob->getValue(), 0.0);
+        EXPECT_EQ (p.master->fader.getValue(), 1.0);
+        EXPECT_EQ (p.macros->cells[1].knob->getValue(), 0.0);
+        EXPECT_EQ (strip (1).level.getValue(), 1.25) << "the fader's top";
+        EXPECT_EQ (strip (1).pan.getValue(), 0.0);
+        EXPECT_TRUE (snapshot (p).isValid());
+        p.setLookAndFeel (nullptr);
+    }
 }

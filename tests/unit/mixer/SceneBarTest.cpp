@@ -3,6 +3,7 @@
 #include "support/OnScreen.h"
 #include "support/ReadyEngine.h"
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -107,7 +108,8 @@ TEST_F (Scenes, KeysAndArrivalWords)
         const char* word;
     } words[] = { { -1, "NOW" },          { -0.5, "NOW" },           { 0, "NEXT BAR" },       { 1, "CROSS 1 BAR" },
                   { 2, "CROSS 2 BARS" }, { 3, "CROSS 3 BARS" },     { 8, "CROSS 8 BARS" },   { 1.5, "CROSS 1 BARS" },
-                  { std::nan (""), "NEXT BAR" }, { 1e12, "CROSS 1000 BARS" } };
+                  { std::nan (""), "NEXT BAR" }, { 1e12, "CROSS 1000 BARS" },
+                  { std::numeric_limits<double>::infinity(), "NEXT BAR" }, { -std::numeric_limits<double>::infinity(), "NEXT BAR" } };
     for (const auto& w : words)
         EXPECT_EQ (SceneBar::arriveWord (w.bars), juce::String (w.word)) << w.bars;
 }

@@ -178,6 +178,27 @@ TEST_F (Ditch, AGateGoneBetweenPressAndDragDoesNothing)
     EXPECT_TRUE (page->pressedGate.isEmpty());
 }
 
+TEST_F (Ditch, ValuesFromADamagedRigFileShowAsTheirDefaults)
+{
+    // A LEVEL bar given NaN never settles: the window would spin for good.
+    const auto bell = add ("VESK BELL");
+    const auto toMain = gateTo (engine, "field:" + bell, rig::kMain);
+    for (const char* damaged : { "nan", "inf", "-inf" })
+    {
+        SCOPED_TRACE (damaged);
+        engine.field (bell).setProperty (rig::level, damaged, nullptr);
+        engine.gate (toMain).setProperty (rig::amount, damaged, nullptr);
+        settle();
+        EXPECT_EQ (card (bell).levelSlider.getValue(), 1.0);
+
+        // An AMOUNT drag starts from what the gate shows: the default 0.
+        const auto p = onGate (toMain);
+        drag (*page, p, { p.translated (0, -3), p.translated (0, -16) });
+        EXPECT_DOUBLE_EQ ((double) engine.gate (toMain)[rig::amount], (double) (16.0f / 160.0f));
+        EXPECT_EQ (lastSaid(), "GATE  |  BELL > MAIN OUT  |  10 %");
+    }
+}
+
 TEST_F (Ditch, PopupClicksOpenTheRightMenu)
 {
     const auto bell = add ("VESK BELL");

@@ -208,6 +208,14 @@ TEST_F (GatesFixture, TooltipsTellWhatASocketHolds)
     EXPECT_EQ (tooltipAt (main), "BELL > MAIN OUT  100 %  |  THE INTERFACE HAS NO OUTPUTS 1-2");
     engine.gateReasons.erase (uid);
 
+    // An amount from a file that is no number reads as the default 0, as it runs; one past the range as its end.
+    for (const auto& [text, shows] : { std::pair { "nan", "0 %  |  AMOUNT AT ZERO" }, { "inf", "0 %  |  AMOUNT AT ZERO" },
+                                       { "-inf", "0 %  |  AMOUNT AT ZERO" }, { "1e9", "100 %" } })
+    {
+        engine.gate (uid).setProperty (rig::amount, text, nullptr);
+        EXPECT_EQ (tooltipAt (main), juce::String ("BELL > MAIN OUT  ") + shows) << text;
+    }
+
     EXPECT_EQ (tooltipAt (socket (rig::kMidi, rig::kAllMidiIn, "field:" + bell)), "EVERY MIDI IN > BELL  MIDI");
     EXPECT_EQ (tooltipAt (socket (rig::kMidi, "midiin:KEYS", "midiout:SYNTH")),
                "MIDI IN KEYS > MIDI OUT SYNTH: CLICK TO DIG A GATE");

@@ -190,6 +190,21 @@ TEST_F (RiverFixture, ASliderInTheHandSurvivesTheFollowedTempo)
     EXPECT_DOUBLE_EQ (out (0).late->getValue(), held);
 }
 
+TEST_F (RiverFixture, ValuesFromADamagedRigFileShowAsTheirDefaults)
+{
+    // A slider given NaN never settles: the window would spin for good.
+    engine.setPortLate ("SYNTH", 20.0);
+    for (const char* damaged : { "nan", "inf", "-inf" })
+    {
+        SCOPED_TRACE (damaged);
+        engine.rigTree.setProperty (rig::lookahead, damaged, nullptr);
+        engine.rigTree.getChildWithName (rig::PORTS).getChild (0).setProperty (rig::late, damaged, nullptr);
+        view.timerCallback();
+        EXPECT_EQ (view.lookahead.getValue(), 0.0);
+        EXPECT_EQ (out (0).late->getValue(), 0.0);
+    }
+}
+
 TEST_F (RiverFixture, PortsPluggedInOrReorderedAppearAtTheNextTick)
 {
     hub.ins.add ("PADS");

@@ -225,6 +225,18 @@ TEST_F (Window, HeaderFollowsTheRig)
     EXPECT_DOUBLE_EQ (main.tempoField.value, 97.5);
     main.tempoField.dragging = false;
 
+    // A tempo from a file shows within 30 ... 300, one that is no number at 120, as it plays.
+    const struct
+    {
+        const char* text;
+        double shown;
+    } tempos[] = { { "nan", 120.0 }, { "inf", 120.0 }, { "-inf", 120.0 }, { "-5", 30.0 }, { "1e9", 300.0 }, { "96.5", 96.5 } };
+    for (const auto& t : tempos)
+    {
+        engine.rigTree.setProperty (rig::tempo, t.text, nullptr);
+        EXPECT_DOUBLE_EQ (main.tempoField.value, t.shown) << t.text;
+    }
+
     engine.rigTree.setProperty (rig::follow, "Clock In", nullptr);
     EXPECT_FALSE (main.tempoField.isEnabled());
     EXPECT_EQ (main.tempoField.getTooltip(), "TEMPO: following Clock In's clock (THE RIVER > THE RIG'S OWN CLOCK takes it back)");
