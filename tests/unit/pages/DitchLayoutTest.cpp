@@ -174,7 +174,8 @@ TEST_F (Ditch, LevelDragIsOneStepAndADoubleClickItsOwn)
     EXPECT_NE ((double) engine.field (bell)[rig::level], 1.0);
     engine.undoManager.redo();
 
-    // A right-button drag never moves it.
+    // A right-button drag never moves it: it opens the learn menu, which needs a display.
+    VESK_NEEDS_DISPLAY();
     drag (bar, mid, { mid.translated (-40, 0) }, juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ ((double) engine.field (bell)[rig::level], 1.0);
 }

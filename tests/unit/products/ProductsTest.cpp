@@ -1,3 +1,4 @@
+#include "support/Gui.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -508,8 +509,7 @@ namespace
 {
 TEST_F (StandInProducts, EditorsOpenAtTheirOwnSize)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "no display";
+    VESK_NEEDS_DISPLAY();
 
     // The host's VST3 window does not pass the view's resizability on; the sizes it does.
     struct Case

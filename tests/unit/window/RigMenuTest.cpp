@@ -163,6 +163,8 @@ TEST_F (RigFiles, NewRigFactoryRigAndRename)
     EXPECT_TRUE (main->status.startsWith ("RIG  |  TIERRA Y SAL  |  "));
     EXPECT_EQ (main->rigButton.getButtonText(), "RIG:  TIERRA Y SAL");
 
+    // The dialog is placed on a display.
+    VESK_NEEDS_DISPLAY();
     main->renameRig();
     auto* dialog = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (dialog, nullptr);
