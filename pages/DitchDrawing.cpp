@@ -212,7 +212,8 @@ void DitchView::paint (juce::Graphics& g)
 
 void DitchView::paintOverChildren (juce::Graphics& g)
 {
-    if (! digging)
+    // While the source field is gone (undone mid-dig) no line runs from empty ground.
+    if (! digging || fieldGone (digSrc))
         return;
     g.setColour (alpha (digKind == rig::kMidi ? pal().p10 : pal().p9, 0xe6));
     strokeDashed (g, curve (digFrom, digTo, 30.0f), 2.0f, 6.0f, 4.0f);

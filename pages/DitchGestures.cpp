@@ -33,6 +33,12 @@ juce::String DitchView::gateAt (juce::Point<float> p) const
     return {};
 }
 
+bool DitchView::fieldGone (const juce::String& endpoint) const
+{
+    const auto end = rig::parse (endpoint);
+    return (end.kind == 3 || end.kind == 4) && ! engine->field (end.id).isValid();
+}
+
 bool DitchView::inTitle (const Card& card, juce::Point<float> p)
 {
     const auto b = card.getBounds().toFloat();
@@ -196,10 +202,15 @@ void DitchView::finishDig (juce::Point<float> p)
     digging = false;
     juce::String target;
 
+    // A field that went while the button was down (an undo, say) ends the dig unwritten: the
+    // engine would dig a gate from a uid no field has, and the redo would be lost.
+    if (fieldGone (digSrc))
+        return;
+
     if (auto* card = cardAt (p))
     {
         const auto uid = card->uid;
-        if ("field:" + uid == digSrc)
+        if ("field:" + uid == digSrc || fieldGone ("field:" + uid))
             return;
         if (digKind == rig::kAudio && card->hasSide)
         {
@@ -207,12 +218,12 @@ void DitchView::finishDig (juce::Point<float> p)
             ask.addSectionHeader ("DIG INTO " + rig::shortName (card->product));
             ask.addItem (1, "ITS AUDIO IN");
             ask.addItem (2, "ITS SIDE CHAIN");
-            ask.showMenuAsync ({}, [e = engine, src = digSrc, uid] (int result)
+            ask.showMenuAsync ({}, [self = juce::Component::SafePointer<DitchView> (this), src = digSrc, uid] (int result)
                                {
-                                   if (result == 2)
-                                       e->addGate (rig::kAudio, src, "field:" + uid + ":side");
-                                   else if (result != 0)
-                                       e->addGate (rig::kAudio, src, "field:" + uid);
+                                   const auto dst = "field:" + uid;
+                                   if (self == nullptr || result == 0 || self->fieldGone (src) || self->fieldGone (dst))
+                                       return;
+                                   self->engine->addGate (rig::kAudio, src, result == 2 ? dst + ":side" : dst);
                                });
             return;
         }

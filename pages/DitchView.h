@@ -127,6 +127,8 @@ private:
     const Stone* stoneAt (juce::Point<float> p) const;
     juce::String gateAt (juce::Point<float> p) const;
     static bool inTitle (const Card& card, juce::Point<float> p);
+    /** True for the endpoint of a field (or its side chain) that the rig no longer has. */
+    bool fieldGone (const juce::String& endpoint) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DitchView)
 };

@@ -187,6 +187,45 @@ TEST_F (MixerPage, ASendThatDigsItsGateKeepsItsKnobAndItsStep)
     EXPECT_FALSE (engine.findGate (rig::kAudio, "field:" + bell, "field:" + gain).isValid()) << "one undo fills the gate in";
 }
 
+TEST_F (MixerPage, ASendDragWhoseFieldWentDigsNothing)
+{
+    VESK_NEEDS_DISPLAY();
+    for (const bool returnGoes : { true, false })
+    {
+        SCOPED_TRACE (returnGoes ? "the return went" : "the strip's own field went");
+        view.reset();
+        engine.loadRigTree (rig::empty ("SENDS"), "SENDS");
+        engine.undoManager.clearUndoHistory();
+        ProductInfo bell, gain;
+        maker.find ("VESK BELL", "VST3", bell);
+        maker.find ("VESK GAIN", "VST3", gain);
+        // The field added last is the one ctrl-Z takes.
+        const auto a = engine.addField (returnGoes ? bell : gain);
+        const auto b = engine.addField (returnGoes ? gain : bell);
+        const auto ret = returnGoes ? b : a, field = returnGoes ? a : b;
+        engine.field (ret).setProperty (rig::ret, true, nullptr);
+        auto& p = page();
+        OnScreen screen (p);
+        auto& knob = *strip (0).sends[0].knob;
+        const auto c = centre (knob);
+        said.clear();
+
+        screen.press (knob, c);
+        engine.undoManager.undo();
+        const auto undone = engine.rigTree.toXmlString();
+        tick();
+        screen.moveHeld (knob, c.translated (0, -30));
+        screen.release (knob, c.translated (0, -30));
+        tick();
+
+        EXPECT_EQ (engine.rigTree.toXmlString(), undone) << "a gate from or to a uid no field has";
+        EXPECT_FALSE (engine.findGate (rig::kAudio, "field:" + field, "field:" + ret).isValid());
+        EXPECT_TRUE (engine.undoManager.canRedo()) << "the redo is kept";
+        EXPECT_EQ (engine.batchDepth, 0);
+        EXPECT_TRUE (said.isEmpty()) << said.joinIntoString ("\n");
+    }
+}
+
 TEST_F (MixerPage, AStripDestroyedMidDragGivesTheBatchBack)
 {
     VESK_NEEDS_DISPLAY();

@@ -1,4 +1,5 @@
 #include "DitchFixture.h"
+#include "unit/pages/PageTesting.h"
 
 namespace vesk::test
 {
@@ -65,6 +66,60 @@ TEST_F (Ditch, DigFromASpoutToACardOrAStone)
     EXPECT_EQ (lastSaid(), "DUG  |  GAIN > MAIN OUT");
 }
 
+TEST_F (Ditch, ADigWhoseFieldWentEndsWithoutWriting)
+{
+    // How many of the points along the dig line, as the page draws it, differ from the picture before.
+    const auto lineShows = [this] (const juce::Image& before, juce::Point<float> from, juce::Point<float> to)
+    {
+        const auto now = snapshot (*page);
+        const float d = juce::jmax (std::abs (to.x - from.x) * 0.45f, 30.0f);
+        juce::Path line;
+        line.startNewSubPath (from);
+        line.cubicTo (from.x + d, from.y, to.x - d, to.y, to.x, to.y);
+        int differ = 0;
+        for (float f = 0.4f; f <= 1.0f; f += 0.01f)
+        {
+            const auto q = line.getPointAlongPath (line.getLength() * f).roundToInt();
+            differ += now.getPixelAt (q.x, q.y) != before.getPixelAt (q.x, q.y) ? 1 : 0;
+        }
+        return differ;
+    };
+
+    for (const bool sourceGoes : { true, false })
+    {
+        SCOPED_TRACE (sourceGoes ? "its source went" : "the card it ends on went");
+        engine.loadRigTree (zanjara::rig::empty ("DIG"), "DIG");
+        settle();
+        const auto stays = add ("VESK GAIN");
+        const auto goes = add ("VESK BELL");   // the newest step: ctrl-Z takes it
+        const auto from = spout (sourceGoes ? goes : stays);
+        const juce::Point<float> ground (600.0f, 560.0f);
+        const auto before = snapshot (*page);
+        said.clear();
+
+        Hand hand (*page, from);
+        hand.dragTo (ground);
+        EXPECT_GT (lineShows (before, from, ground), 10);
+        engine.undoManager.undo();
+        const auto undone = engine.rigTree.toXmlString();
+        if (sourceGoes)
+        {
+            EXPECT_EQ (lineShows (before, from, ground), 0) << "a line from empty ground";
+            settle();   // the page's tick: the source's card leaves, the other card moves
+        }
+        // Onto the card that stays, or onto the one that went before the tick takes it away.
+        hand.dragTo (centre (sourceGoes ? stays : goes));
+        hand.release();
+
+        EXPECT_FALSE (page->digging);
+        EXPECT_EQ (engine.rigTree.toXmlString(), undone) << "a gate from or to a uid no field has";
+        EXPECT_TRUE (engine.undoManager.canRedo()) << "the redo is kept";
+        EXPECT_EQ (joined (said), "");
+        engine.undoManager.redo();
+        EXPECT_TRUE (engine.field (goes).isValid());
+    }
+}
+
 TEST_F (Ditch, DigRefusalsSayOnlyWhatTheyShould)
 {
     const auto a = add ("VESK SHIFTER");
@@ -108,6 +163,17 @@ TEST_F (Ditch, AudioOntoASideChainCardAsksWhichInput)
     drag (*page, spout (bell), { centre (keeper) });
     ASSERT_TRUE (chooseFromOpenMenu (1));   // ITS AUDIO IN
     EXPECT_TRUE (gateTo (engine, "field:" + bell, "field:" + keeper).isNotEmpty());
+
+    // The question answered after its source went (an undo while it was open) digs nothing.
+    const auto drone = add ("VESK DRONE");
+    drag (*page, spout (drone), { centre (keeper) });
+    engine.undoManager.undo();
+    const auto undone = engine.rigTree.toXmlString();
+    ASSERT_TRUE (chooseFromOpenMenu (1));
+    EXPECT_EQ (engine.rigTree.toXmlString(), undone);
+    EXPECT_TRUE (engine.undoManager.canRedo());
+    engine.undoManager.redo();
+    settle();
 
     // MIDI onto the same card is not asked.
     const auto shifter = add ("VESK SHIFTER");
