@@ -9,7 +9,14 @@ namespace
 {
 constexpr int kDefaultAmount = 60;
 
-void pill (juce::Component& c) { c.getProperties().set ("style", "pill"); }
+// Every key of the dock is a pill that leaves the keyboard to the dock: a clicked JUCE button
+// would keep the focus and take Return itself (clicking again what was just clicked), so Return
+// would never roll.
+void pill (juce::Component& c)
+{
+    c.getProperties().set ("style", "pill");
+    c.setWantsKeyboardFocus (false);
+}
 
 juce::Colour dimText()
 {

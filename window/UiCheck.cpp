@@ -38,7 +38,9 @@ juce::String uiKeysLine (const MainComponent& main)
            + "  tempo " + boundsText (main.tempoField) + "  play " + boundsText (main.playButton)
            + "  rec " + boundsText (main.recButton) + "  tab " + boundsText (main.tabs[0])
            + "  skin " + boundsText (main.skinKey) + "  midi " + boundsText (main.midiKey)
-           + "  undo " + boundsText (main.undoKey) + "  save " + boundsText (main.saveButton);
+           + "  undo " + boundsText (main.undoKey) + "  save " + boundsText (main.saveButton)
+           + "  random " + boundsText (main.randomKey) + "  reset " + boundsText (main.resetKey)
+           + "  history " + boundsText (main.historyKey);
 }
 
 void uiCheck (const juce::String& line)

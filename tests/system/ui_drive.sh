@@ -5,7 +5,7 @@
 #   tab N | popup KEY (ctrl-click) | rpopup KEY (right button) | click KEY | wheel KEY (one step up)
 #   | key KEYS | wait SECONDS | shot FILE
 #   drag KEY DY (press on the key, move DY pixels down in steps, release)
-#   KEY is one of thanks rig tempo play rec skin midi undo save
+#   KEY is one of thanks rig tempo play rec skin midi undo save random reset history
 #   anywhere, in canvas units: move X Y | clickat X Y | rclickat X Y | popupat X Y | dragat X1 Y1 X2 Y2
 #   | holdat X1 Y1 X2 Y2 (as dragat, but the button stays down: the quit comes mid-drag)
 set -u

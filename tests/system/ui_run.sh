@@ -11,22 +11,17 @@ here=$(dirname "$0")
 x_input_run
 
 # drive TAG HOME ACTION...: one window run; shot actions are dropped unless screenshots are asked for.
-# Every action has one argument but drag, which has two.
+# Every action has one argument but drag and those at a canvas point, which have two.
 drive() {
   local tag=$1 home=$2
   shift 2
   local actions=()
   while [ $# -gt 0 ]; do
-    if [ "$1" = shot ]; then
-      [ -n "$shots" ] && actions+=(shot "$shots/$2.png")
-      shift 2
-    elif [ "$1" = drag ]; then
-      actions+=("$1" "$2" "$3")
-      shift 3
-    else
-      actions+=("$1" "$2")
-      shift 2
-    fi
+    case $1 in
+      shot) [ -n "$shots" ] && actions+=(shot "$shots/$2.png"); shift 2;;
+      drag|move|clickat|rclickat|popupat) actions+=("$1" "$2" "$3"); shift 3;;
+      *) actions+=("$1" "$2"); shift 2;;
+    esac
   done
   timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
     bash "$here/ui_drive.sh" "$host_exe" "$home" "$work/$tag" "${actions[@]}" >"$work/$tag.log" 2>&1 \
@@ -94,6 +89,18 @@ grep -q '<VALUE name="skin" val="0"/>' "$dir/settings.xml" || fail "the skin men
 drive reopen "$home" click rig key Down key Down key Right key Return
 [ "$ui_line" = "VESK UI  page THE DITCH  credits hidden  learn \"\"  status \"RIG  |  NEW RIG  |  OPENED (UNDO TAKES IT BACK)\"" ] \
   || fail "MY RIGS did not open the saved rig: $ui_line"
+
+# 8. The docks' own flow from the keyboard: a chip ticked by a click, then Return. RESET with CLOCK
+#    ticked puts the tempo back to 120 (and the levels to 0 dB); RANDOM with LEVELS ticked then rolls
+#    every level away from it. The dock's chips sit at 16, 38 in cells of 120 (RESET, at 498, 98) and
+#    172 (RANDOM, at 598, 98) canvas units.
+home=$(make_home docks with-products)
+drive docks "$home" click reset clickat 952 148 shot reset-dock key Return \
+  click random clickat 700 148 key Return shot random-dock
+state_line docks | grep -q '  tempo 120.0$' || fail "Return in RESET did not reset the clock: $(state_line docks)"
+levels=$(tr '\n' ' ' <"$(settings_dir "$home")/last.zanjara" | grep -o '<FIELD [^>]*>' | sed -n 's/.* level="\([0-9.]*\)".*/\1/p')
+[ "$(wc -l <<<"$levels")" -eq 2 ] || fail "the autosave lacks the two fields' levels: $levels"
+grep -qx '1\(\.0*\)\?' <<<"$levels" && fail "Return in RANDOM rolled no level: $levels"
 
 [ -n "$shots" ] && echo "screenshots in $shots"
 echo "PASS"

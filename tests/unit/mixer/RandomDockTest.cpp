@@ -1,3 +1,4 @@
+#include "support/OnScreen.h"
 #include "mixer/RandomDock.h"
 #include <gtest/gtest.h>
 
@@ -116,4 +117,42 @@ TEST (RandomDock, TheOriginalKeyShowsWhileASeriesExists)
     EXPECT_TRUE (dock->originalButton.getToggleState());
     EXPECT_EQ (dock->originalButton.getBounds(), juce::Rectangle<int> (240, 110, 128, 24));
     EXPECT_EQ (dock->originalButton.getTooltip(), "BACK TO RANDOM: the last roll again (one undo step)");
+}
+
+// Tick what changes, then roll: after a click on any key of the dock, Return rolls what is ticked
+// now (a clicked JUCE button would keep the keys and click itself again).
+TEST (RandomDock, ReturnAfterAClickRollsWhatIsTicked)
+{
+    VESK_NEEDS_DISPLAY();
+    auto dock = randomDock();
+    vesk::test::OnScreen screen (*dock);
+    dock->grabKeyboardFocus();
+    juce::StringArray rolled;
+    dock->onRoll = [&] (const juce::StringArray& names, float) { rolled.add (names.joinIntoString (" ")); };
+
+    struct Case
+    {
+        juce::Component* key;
+        const char* rolls;
+    };
+    const Case cases[] = {
+        { dock->chips[0].get(), "LEVELS SENDS" },        // a chip ticked
+        { dock->quicks[0].first.get(), "SENDS ROUTES" },  // a quick key
+        { dock->chips[2].get(), "SENDS" },               // a chip unticked
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rolls);
+        rolled.clear();
+        screen.click (*c.key, c.key->getLocalBounds().getCentre().toFloat());
+        EXPECT_TRUE (dock->hasKeyboardFocus (false));
+        EXPECT_TRUE (dock->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+        EXPECT_EQ (rolled.joinIntoString ("|"), c.rolls);
+    }
+
+    // The go key's own click rolls once, and Return after it once more.
+    rolled.clear();
+    screen.click (dock->rollButton, dock->rollButton.getLocalBounds().getCentre().toFloat());
+    dock->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (rolled.joinIntoString ("|"), "SENDS|SENDS");
 }
