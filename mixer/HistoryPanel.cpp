@@ -51,9 +51,13 @@ void HistoryPanel::reload()
     undoNames = undo;
     redoNames = redo;
     list.updateContent();
-    list.scrollToEnsureRowIsOnscreen (redoNames.size());
+    // A list without a height yet scrolls as if its view were empty: resized shows NOW once it has one.
+    if (list.getHeight() > 0)
+        showNow();
     list.repaint();
 }
+
+void HistoryPanel::showNow() { list.scrollToEnsureRowIsOnscreen (redoNames.size()); }
 
 void HistoryPanel::timerCallback() { reload(); }
 
@@ -126,6 +130,7 @@ void HistoryPanel::resized()
 {
     const int W = getWidth(), H = getHeight();
     list.setBounds (12, 40, juce::jmax (0, W - 24), juce::jmax (0, H - 84));
+    showNow();
     closeButton.setBounds (W - 92, H - 36, 76, 24);
 }
 

@@ -40,6 +40,9 @@ public:
     juce::StringArray undoNames, redoNames;
 
 private:
+    /** The least scroll that shows the NOW row whole. */
+    void showNow();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryPanel)
 };
 } // namespace vesk::zanjara::ui

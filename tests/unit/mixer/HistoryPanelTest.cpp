@@ -113,3 +113,31 @@ TEST (HistoryPanel, TheNowRowIsMarkedInTheWaterColourOfEachSkin)
     }
     currentSkin() = saved;
 }
+
+// The panel is built before the window gives it its size: NOW must be in view once it has one,
+// however many steps there are, and from the least scroll that shows it.
+TEST (HistoryPanel, OpensWithTheNowRowInView)
+{
+    struct Case
+    {
+        int steps, undone;
+        int viewY;   // where the view stands once laid out
+    };
+    // 316 px of list: 13 whole rows of 24. With 18 redo steps above NOW, NOW is row 18 and the
+    // least scroll puts it at the bottom: (18 + 1) x 24 - 316.
+    const Case cases[] = { { 3, 0, 0 }, { 13, 0, 0 }, { 20, 0, 0 }, { 20, 18, 140 }, { 20, 20, 188 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.steps) + " steps, " + juce::String (c.undone) + " undone");
+        History h;
+        for (int i = 0; i < c.steps; ++i)
+            h.stepNamed ("STEP " + juce::String (i) + "\x1f" "1");
+        for (int i = 0; i < c.undone; ++i)
+            h.undo.undo();
+        HistoryPanel panel (h.undo);
+        panel.setBounds (0, 0, 320, 400);
+        const int now = panel.redoNames.size();
+        EXPECT_TRUE (panel.list.getLocalBounds().contains (panel.list.getRowPosition (now, true)));
+        EXPECT_EQ (panel.list.getViewport()->getViewPositionY(), c.viewY);
+    }
+}
