@@ -4,6 +4,7 @@
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
 #include "look/Shown.h"
+#include "look/SliderTip.h"
 #include "window/LearnMenu.h"
 
 namespace vesk::zanjara::ui
@@ -18,7 +19,7 @@ void makeKnob (juce::Slider& knob, double lo, double hi, double step, double res
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.setRange (lo, hi, step);
     knob.setDoubleClickReturnValue (true, resetTo);
-    knob.setTooltip (tip);
+    setSliderTip (knob, tip);
 }
 } // namespace
 
@@ -81,7 +82,7 @@ MixerView::Strip::Strip (MixerView& o, const juce::String& u)
     pan.onLearn = [this] { learn ("pan", &pan); };
 
     makeLevelFader (level);
-    level.setTooltip ("LEVEL (double-click: 0 dB; right-click: MIDI LEARN)");
+    setSliderTip (level, "LEVEL (double-click: 0 dB; right-click: MIDI LEARN)");
     level.onDragStart = [this] { levelStep = true; };
     level.onValueChange = [this]
     {

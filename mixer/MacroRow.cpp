@@ -3,6 +3,7 @@
 #include "UndoSteps.h"
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
+#include "look/SliderTip.h"
 
 namespace vesk::zanjara::ui
 {
@@ -38,8 +39,8 @@ MixerView::MacroRow::MacroRow (MixerView& o) : owner (o)
         knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         knob.setRange (0.0, 1.0, 0.001);
-        knob.setTooltip ("MACRO " + juce::String (n)
-                         + ": moves everything mapped to it, each between its two ends. Right-click: MAP, AT 0 / AT 100 = AS NOW, NAME, CLEAR, MIDI LEARN");
+        setSliderTip (knob, "MACRO " + juce::String (n)
+                                + ": moves everything mapped to it, each between its two ends. Right-click: MAP, AT 0 / AT 100 = AS NOW, NAME, CLEAR, MIDI LEARN");
         auto* k = cell.knob.get();
         knob.onDragStart = [this] { newStep = true; };
         knob.onValueChange = [this, n, k]

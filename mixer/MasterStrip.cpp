@@ -3,6 +3,7 @@
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
 #include "look/Shown.h"
+#include "look/SliderTip.h"
 #include "window/LearnMenu.h"
 
 namespace vesk::zanjara::ui
@@ -10,7 +11,7 @@ namespace vesk::zanjara::ui
 MixerView::MasterStrip::MasterStrip (MixerView& o) : owner (o)
 {
     makeLevelFader (fader);
-    fader.setTooltip ("MASTER: everything that runs to the main out (double-click: 0 dB; right-click: MIDI LEARN)");
+    setSliderTip (fader, "MASTER: everything that runs to the main out (double-click: 0 dB; right-click: MIDI LEARN)");
     fader.onDragStart = [this] { newStep = true; };
     fader.onValueChange = [this]
     {

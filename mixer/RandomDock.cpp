@@ -1,6 +1,7 @@
 #include "RandomDock.h"
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
+#include "look/SliderTip.h"
 #include "window/RandomRoll.h"
 
 namespace vesk::zanjara::ui
@@ -63,7 +64,7 @@ RandomDock::RandomDock (const std::vector<Chip>& chipList, const std::vector<Qui
     amount.setRange (0.0, 100.0, 1.0);
     amount.setValue (kDefaultAmount, juce::dontSendNotification);
     amount.setDoubleClickReturnValue (true, kDefaultAmount);
-    amount.setTooltip ("AMOUNT: subtle (a nudge from where it is) .. wild (anything goes). Double-click = 60%");
+    setSliderTip (amount, "AMOUNT: subtle (a nudge from where it is) .. wild (anything goes). Double-click = 60%");
     amount.onValueChange = [this] { repaint(); };
     addChildComponent (amount);
     amount.setVisible (words.showAmount);

@@ -2,6 +2,7 @@
 #include "FieldCaps.h"
 #include "engine/FieldNode.h"
 #include "look/Shown.h"
+#include "look/SliderTip.h"
 #include "window/LearnMenu.h"
 #include <set>
 
@@ -40,7 +41,7 @@ DitchView::Card::Card (DitchView& o, const juce::String& u) : owner (o), uid (u)
     levelSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     levelSlider.setRange (0.0, 1.25, 0.001);
     levelSlider.setDoubleClickReturnValue (true, 1.0);
-    levelSlider.setTooltip ("LEVEL of what leaves this field (double-click: back to 0 dB; right-click: MIDI LEARN)");
+    setSliderTip (levelSlider, "LEVEL of what leaves this field (double-click: back to 0 dB; right-click: MIDI LEARN)");
     levelSlider.onDragStart = [this] { dragStarted = dragging = true; };
     levelSlider.onDragEnd = [this] { dragging = false; };
     levelSlider.onValueChange = [this]

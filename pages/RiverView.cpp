@@ -3,6 +3,7 @@
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
 #include "look/Shown.h"
+#include "look/SliderTip.h"
 
 namespace vesk::zanjara::ui
 {
@@ -107,8 +108,8 @@ RiverView::RiverView (Engine& e, juce::AudioDeviceManager* dm, std::function<voi
 
     addAndMakeVisible (lookahead);
     barSlider (lookahead, kMaxLookaheadMs, 1.0);
-    lookahead.setTooltip ("LINE UP: LOOKAHEAD holds every VESK product back this many ms, so a box (a MIDI OUT, or a "
-                          "HARDWARE field) late by less than it lands with them. 0 = off");
+    setSliderTip (lookahead, "LINE UP: LOOKAHEAD holds every VESK product back this many ms, so a box (a MIDI OUT, or a "
+                             "HARDWARE field) late by less than it lands with them. 0 = off");
     writesAtDragEnd (lookahead, [this] (double ms) { engine->setLookahead (ms); });
 
     engine->rigTree.addListener (this);
@@ -186,8 +187,8 @@ void RiverView::makeRows (const juce::StringArray& inputs, const juce::StringArr
         row->late = std::make_unique<QuietSlider>();
         auto* late = row->late.get();
         barSlider (*late, kMaxLateMs, 0.5);
-        late->setTooltip ("LATE: how late this box sounds after its notes and clock arrive (ms). With a LOOKAHEAD, "
-                          "they leave this much earlier, so it lands with the rig");
+        setSliderTip (*late, "LATE: how late this box sounds after its notes and clock arrive (ms). With a LOOKAHEAD, "
+                             "they leave this much earlier, so it lands with the rig");
         writesAtDragEnd (*late, [this, name] (double ms) { engine->setPortLate (name, ms); });
         addAndMakeVisible (*row->on);
         addAndMakeVisible (*row->extra);
