@@ -74,8 +74,13 @@ void showLearnMenu (Engine& engine, const juce::String& target, juce::Component*
     if (anchor != nullptr)
         options = options.withTargetComponent (anchor);
 
-    menu.showMenuAsync (options, [&engine, target, what, status, offeredForget, offeredCancel] (int result)
+    // The menu is modal: the mouse leaving the control for it never reaches the control, which
+    // would stay drawn hot (the tempo field). Once the menu is gone it is drawn as the mouse is now.
+    juce::Component::SafePointer<juce::Component> shownAt (anchor);
+    menu.showMenuAsync (options, [&engine, target, what, status, offeredForget, offeredCancel, shownAt] (int result)
     {
+        if (shownAt != nullptr)
+            shownAt->repaint();
         if ((result == forgetItem && ! offeredForget) || (result == cancelItem && ! offeredCancel))
             return;
         learnChosen (engine, target, what, result, status);

@@ -12,6 +12,7 @@ x_input_run
 
 # drive TAG HOME ACTION...: one window run; shot actions are dropped unless screenshots are asked for.
 # Every action has one argument but drag and those at a canvas point, which have two.
+# grab NAME writes $work/NAME.png whether or not screenshots are asked for.
 drive() {
   local tag=$1 home=$2
   shift 2
@@ -19,6 +20,7 @@ drive() {
   while [ $# -gt 0 ]; do
     case $1 in
       shot) [ -n "$shots" ] && actions+=(shot "$shots/$2.png"); shift 2;;
+      grab) actions+=(shot "$work/$2.png"); shift 2;;   # a screenshot the test itself reads
       drag|move|clickat|rclickat|popupat) actions+=("$1" "$2" "$3"); shift 3;;
       *) actions+=("$1" "$2"); shift 2;;
     esac
@@ -101,6 +103,19 @@ state_line docks | grep -q '  tempo 120.0$' || fail "Return in RESET did not res
 levels=$(tr '\n' ' ' <"$(settings_dir "$home")/last.zanjara" | grep -o '<FIELD [^>]*>' | sed -n 's/.* level="\([0-9.]*\)".*/\1/p')
 [ "$(wc -l <<<"$levels")" -eq 2 ] || fail "the autosave lacks the two fields' levels: $levels"
 grep -qx '1\(\.0*\)\?' <<<"$levels" && fail "Return in RANDOM rolled no level: $levels"
+
+# 9. The tempo field is drawn as the mouse is once its learn menu is gone, also when the menu was
+#    used with a click (the menu, modal, took the mouse leaving the field): a pixel of the field's
+#    fill is the same before the menu and after it, with the mouse away over THE DITCH both times.
+command -v convert-im6.q16 >/dev/null || { echo "SKIP: imagemagick's convert-im6.q16 is not installed"; exit $skip; }
+# The menu opens under the field; its one item lies at 650, 87.
+drive tempo "$home" move 400 600 grab tempo-before rpopup tempo clickat 650 87 move 400 600 grab tempo-after
+[ "$(grep -o 'learn "[a-z]*"' <<<"$ui_line")" = 'learn "tempo"' ] || fail "the learn menu's item was not clicked: $ui_line"
+read -r ox oy <<<"$(sed -n 's/^VESK WINDOW.*bounds \(-\?[0-9]*\) \(-\?[0-9]*\) .*/\1 \2/p' "$work/tempo.out" | head -n 1)"
+read -r tx ty _ <<<"$(sed -n 's/^VESK UI KEYS.*  tempo \([0-9]*\) \([0-9]*\) .*/\1 \2/p' "$work/tempo.out")"
+pixel() { convert-im6.q16 "$work/$1.png" -format "%[pixel:p{$((ox + tx + 6)),$((oy + ty + 5))}]" info:; }
+[ "$(pixel tempo-before)" = "$(pixel tempo-after)" ] \
+  || fail "the tempo field stays drawn hot after its learn menu: $(pixel tempo-before) before, $(pixel tempo-after) after"
 
 [ -n "$shots" ] && echo "screenshots in $shots"
 echo "PASS"
