@@ -93,8 +93,8 @@ juce::File Engine::takesFolder()
 
 juce::File Engine::takeFolder (juce::Time when) const
 {
-    return rig::childFile (takesFolder(), rigTree[rig::name].toString().toUpperCase().trim() + " "
-                                              + when.formatted ("%Y-%m-%d %H.%M.%S"));
+    return rig::childFile (takesFolder(), rigTree[rig::name].toString().toUpperCase().trim(),
+                           " " + when.formatted ("%Y-%m-%d %H.%M.%S"));
 }
 
 void Engine::armTake (const juce::File& asked)
@@ -106,9 +106,10 @@ void Engine::armTake (const juce::File& asked)
     // Two takes armed within one second are named alike: the later one never writes into the
     // earlier one's folder, and cancelling it can only remove what it made itself.
     auto folder = asked.getFullPathName().isNotEmpty() ? asked : takeFolder (juce::Time::getCurrentTime());
-    const auto base = folder.getFileName();
+    // The number follows the whole name: made legal again, a long one would lose its time.
+    const auto base = folder.getFullPathName();
     for (int n = 2; folder.exists(); ++n)
-        folder = rig::childFile (folder.getParentDirectory(), base + " (" + juce::String (n) + ")");
+        folder = juce::File (base + " (" + juce::String (n) + ")");
     takeFolderMade = ! folder.exists() && folder.createDirectory().wasOk() && folder.isDirectory();
     currentTake = folder;
 

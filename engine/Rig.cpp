@@ -345,11 +345,11 @@ bool safeForTree (const juce::XmlElement& xml)
     }
     return true;
 }
-juce::File childFile (const juce::File& folder, const juce::String& name)
+juce::File childFile (const juce::File& folder, const juce::String& name, const juce::String& suffix)
 {
     // createLegalFileName takes out every separator; a leading "~" would still make
     // getChildFile read the name as a home folder, so the child is joined by hand.
-    auto legal = juce::File::createLegalFileName (name);
+    auto legal = juce::File::createLegalFileName (name) + suffix;
     if (legal.isEmpty() || legal == "." || legal == "..")
         legal = "_";
     return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + legal);

@@ -52,6 +52,8 @@ inline constexpr juce::int64 kMaxEntityCopies = 32 * 1024 * 1024;
     must claim no more than its characters hold (as decodeState demands). */
 bool safeForTree (const juce::XmlElement& xml);
 /** The child of a folder named by outside text (a rig or product name): made a legal file name
-    and joined by hand, so no name ("~x", "..", a separator) can lead outside the folder. */
-juce::File childFile (const juce::File& folder, const juce::String& name);
+    and joined by hand, so no name ("~x", "..", a separator) can lead outside the folder. The
+    suffix (the system's own: a time, an extension) follows as it stands, so the cut of a long
+    name to a legal length falls on the name alone. */
+juce::File childFile (const juce::File& folder, const juce::String& name, const juce::String& suffix = {});
 } // namespace vesk::zanjara::rig

@@ -172,8 +172,7 @@ void MainComponent::saveRig (bool saveAs)
         return writeRig (engine.currentFile);
 
     rigsFolder().createDirectory();
-    const auto name = juce::File::createLegalFileName (engine.rigTree[rig::name].toString().toUpperCase());
-    chooser = std::make_unique<juce::FileChooser> ("SAVE THE RIG", rig::childFile (rigsFolder(), name + rig::kFileExtension), kRigWildcard);
+    chooser = std::make_unique<juce::FileChooser> ("SAVE THE RIG", suggestedRigFile(), kRigWildcard);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
                           [this] (const juce::FileChooser& c)
@@ -182,6 +181,11 @@ void MainComponent::saveRig (bool saveAs)
                               if (file != juce::File())
                                   writeRig (file);
                           });
+}
+
+juce::File MainComponent::suggestedRigFile() const
+{
+    return rig::childFile (rigsFolder(), engine.rigTree[rig::name].toString().toUpperCase(), rig::kFileExtension);
 }
 
 void MainComponent::writeRig (juce::File file)
@@ -232,9 +236,9 @@ void MainComponent::renameRig()
 juce::File MainComponent::projectFolder (const juce::File& exports, const juce::String& rigName)
 {
     // Through the engine's safe join: a name such as "~x" must not become another user's home.
-    auto project = rig::childFile (exports, rigName + " Project");
+    auto project = rig::childFile (exports, rigName, " Project");
     for (int n = 2; project.exists(); ++n)
-        project = rig::childFile (exports, rigName + " " + juce::String (n) + " Project");
+        project = rig::childFile (exports, rigName, " " + juce::String (n) + " Project");
     return project;
 }
 

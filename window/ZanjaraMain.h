@@ -108,6 +108,8 @@ public:
     void rigMenuChosen (int id, const juce::Array<juce::File>& listed);
     /** Saves to the current file, or asks where (always with save-as). */
     void saveRig (bool saveAs);
+    /** The file the SAVE dialog suggests: the rig's name made a legal file name, in the rigs folder. */
+    juce::File suggestedRigFile() const;
     /** Writes the rig to a file the user chose, naming a still unnamed rig after it. */
     void writeRig (juce::File file);
     /** Renames the rig from a small dialog. */

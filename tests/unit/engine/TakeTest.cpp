@@ -319,6 +319,32 @@ TEST_F (TakeTest, ASecondTakeInTheSameSecondGetsItsOwnFolderAndCancelSparesTheFi
     EXPECT_TRUE (folderNamed ("THIRD").getChildFile (kMain).existsAsFile());
 }
 
+// Only the rig's name is cut to a legal length: the time stays whole, so takes of different
+// minutes never share a folder, and a second take in the same second is numbered after it.
+TEST_F (TakeTest, ALongRigNameIsCutButItsTakeFoldersKeepTheirTime)
+{
+    rulerRig();
+    const juce::Time at (2025, 0, 31, 14, 5, 9, 0, true);
+    const juce::Time minuteLater (2025, 0, 31, 14, 6, 9, 0, true);
+    for (const auto& name : { juce::String::repeatedString ("a", 300), juce::String::repeatedString ("b", 295) + " v1.2" })
+    {
+        SCOPED_TRACE (name.getLastCharacters (8));
+        engine->rigTree.setProperty (rig::name, name, nullptr);
+        const auto legal = juce::File::createLegalFileName (name.toUpperCase());
+        ASSERT_LE (legal.length(), 128);
+        const auto folder = engine->takeFolder (at);
+        EXPECT_EQ (folder, folderNamed (legal + " 2025-01-31 14.05.09"));
+        EXPECT_EQ (engine->takeFolder (minuteLater), folderNamed (legal + " 2025-01-31 14.06.09"));
+
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        engine->armTake (folder);
+        EXPECT_EQ (engine->currentTake, folderNamed (legal + " 2025-01-31 14.05.09 (2)"));
+        EXPECT_TRUE (engine->currentTake.getChildFile (kMain).existsAsFile());
+        engine->cancelTake();
+        EXPECT_TRUE (folder.deleteRecursively());
+    }
+}
+
 TEST_F (TakeTest, FilesThatWouldNotOpenAreReportedAndNoTakeIsClaimed)
 {
     rulerRig();

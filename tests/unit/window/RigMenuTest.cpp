@@ -227,6 +227,23 @@ TEST_F (RigFiles, ExportsGoToANewProjectFolderAndOpenWithoutAShell)
 
     // A name starting with "~" is a folder under Exports, not a home folder.
     EXPECT_TRUE (MainComponent::projectFolder (exports, "~root").isAChildOf (exports));
+
+    // A name of the longest legal length keeps its " Project": a second export finds the first.
+    const auto longest = juce::String::repeatedString ("N", 128);
+    rig::childFile (exports, longest, " Project").createDirectory();
+    EXPECT_EQ (MainComponent::projectFolder (exports, longest).getFileName(), longest + " 2 Project");
+}
+
+TEST_F (RigFiles, TheSaveDialogSuggestsTheWholeLegalName)
+{
+    auto& engine = ready->engine;
+    for (const auto& name : { juce::String ("Night/Set"), juce::String::repeatedString ("long ", 60) })
+    {
+        engine.rigTree.setProperty (rig::name, name, nullptr);
+        const auto legal = juce::File::createLegalFileName (name.toUpperCase());
+        EXPECT_EQ (main->suggestedRigFile(), MainComponent::rigsFolder().getChildFile (legal + ".zanjara"));
+    }
+    EXPECT_EQ (main->suggestedRigFile().getFileNameWithoutExtension().length(), 128);
 }
 
 TEST_F (RigFiles, TheFoldersAreRevealedThroughTheOpener)
