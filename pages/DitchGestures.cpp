@@ -27,6 +27,10 @@ const DitchView::Stone* DitchView::stoneAt (juce::Point<float> p) const
 
 juce::String DitchView::gateAt (juce::Point<float> p) const
 {
+    // Cards are drawn over the gates: inside one the card takes the mouse, never a gate behind it.
+    for (const auto& c : cards)
+        if (c->getBounds().toFloat().contains (p))
+            return {};
     for (const auto& [uid, outline] : gatePaths)
         if (outline.contains (p))
             return uid;

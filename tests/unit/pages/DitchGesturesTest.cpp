@@ -1,4 +1,5 @@
 #include "DitchFixture.h"
+#include "engine/ZanjaraFactory.h"
 #include "unit/pages/PageTesting.h"
 
 namespace vesk::test
@@ -320,6 +321,63 @@ TEST_F (Ditch, HoverCursorsAndTooltips)
         EXPECT_TRUE (page->getMouseCursor() == juce::MouseCursor (c.cursor)) << c.at.toString();
     }
     EXPECT_TRUE (page->hoverGate.isEmpty());
+}
+
+// A card is drawn over the gates that pass behind it: inside its bounds the card takes the mouse.
+// In AGUA PRIMERA, TORVEL > MAIN OUT runs behind NIMRA's card.
+TEST_F (Ditch, ACardTakesTheMouseOverAGateBehindIt)
+{
+    maker.list = { TestMaker::info ("VESK TORVEL", "INSTRUMENT"), TestMaker::info ("VESK NIMRA", "EFFECT") };
+    for (const auto& r : zanjara::factory::rigs())
+        if (r.name == "AGUA PRIMERA")
+            engine.loadRigTree (r.build (maker), "RIG " + r.name);
+    engine.undoManager.clearUndoHistory();
+    settle();
+    ASSERT_EQ (page->cards.size(), 2u);
+    const auto& nimra = *page->cards[1];
+    ASSERT_EQ (nimra.product, "VESK NIMRA");
+    const auto behind = gateTo (engine, "field:" + page->cards[0]->uid, rig::kMain);
+    juce::StringArray gateMenus;
+    page->gateMenu = [&gateMenus] (const juce::String& uid) { gateMenus.add (uid); };
+
+    // Points of the gate's curve: one in the middle of NIMRA's card, one 3 px left of it (5 px
+    // below the curve, off TORVEL > NIMRA, which ends there just above it).
+    const auto card = nimra.getBounds().toFloat();
+    juce::Point<float> onCard, beside;
+    for (float f = 0.0f; f <= 1.0f; f += 0.001f)
+    {
+        const auto p = onGate (behind, f);
+        if (std::abs (p.x - card.getCentreX()) < std::abs (onCard.x - card.getCentreX()))
+            onCard = p;
+        if (std::abs (p.x - (card.getX() - 3.0f)) < std::abs (beside.x - (card.getX() - 3.0f)))
+            beside = p;
+    }
+    beside = beside.translated (0.0f, 5.0f);
+    ASSERT_TRUE (card.contains (onCard));
+    ASSERT_TRUE (card.expanded (6.0f, 0.0f).contains (beside) && ! card.contains (beside));
+
+    hover (*page, onCard);
+    EXPECT_TRUE (page->hoverGate.isEmpty());
+    EXPECT_EQ (page->getTooltip(), "");
+    EXPECT_TRUE (page->getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    click (*page, onCard);
+    doubleClickAsJuce (*page, onCard);
+    EXPECT_TRUE ((bool) engine.gate (behind)[rig::on]);
+    EXPECT_EQ (steps(), 0);
+
+    // Beside the card the gate keeps the mouse.
+    hover (*page, beside);
+    EXPECT_EQ (page->hoverGate, behind);
+    click (*page, beside);
+    EXPECT_FALSE ((bool) engine.gate (behind)[rig::on]);
+    EXPECT_EQ (lastStep(), "CLOSE TORVEL > MAIN OUT");
+
+    // The popup click on the card opens NIMRA's own menu, never the gate's.
+    VESK_NEEDS_DISPLAY();
+    rightClick (*page, onCard);
+    EXPECT_TRUE (gateMenus.isEmpty());
+    ASSERT_TRUE (chooseFromOpenMenu (1));   // TURN OFF
+    EXPECT_FALSE ((bool) engine.field (nimra.uid)[rig::on]);
 }
 
 TEST_F (Ditch, TheTitleOpensTheProductWindow)
