@@ -151,6 +151,9 @@ void MidiGateEditor::add (const juce::String& label, int lo, int hi, std::functi
             return;
         s->getProperties().remove ("raised");
         engine->batchDepth = juce::jmax (0, engine->batchDepth - 1);
+        // The row kept what the hand set while the engine may have stored otherwise (it keeps
+        // each pair in order): now it shows the rig again.
+        load();
     };
     s->onValueChange = [this, s]
     {

@@ -1,5 +1,6 @@
 #include "mixer/MidiGateEditor.h"
 #include "pages/GateMenu.h"
+#include "support/OnScreen.h"
 #include "unit/pages/PageTesting.h"
 #include <gtest/gtest.h>
 
@@ -81,6 +82,37 @@ TEST_F (EditorFixture, ADragIsOneUndoStepHoweverFarItGoes)
     EXPECT_EQ (steps(), 1);
     EXPECT_EQ (lastStep(), "MIDI EVERY MIDI IN > BELL");
     EXPECT_EQ (engine.batchDepth, 0);
+}
+
+// The engine keeps each pair in order: a row dragged past its partner is swapped in the rig, and
+// the rows show what the rig holds once the hand lets go.
+TEST_F (EditorFixture, ARowDraggedPastItsPartnerShowsTheRigWhenLetGo)
+{
+    VESK_NEEDS_DISPLAY();
+    OnScreen screen (*editor);   // the mouse source itself knows the button is down, as under a hand
+    struct Case
+    {
+        Row low, high;
+    };
+    for (const auto& c : { Case { lowestKey, highestKey }, Case { softest, hardest } })
+    {
+        SCOPED_TRACE (editor->rows[(size_t) c.low].label);
+        auto shape = engine.midiShape (midi);
+        (c.low == lowestKey ? shape.highest : shape.velHigh) = 64;   // E4, or a velocity of 64
+        engine.setMidiShape (midi, shape, "SET");
+        ASSERT_EQ (slider (c.high).getValue(), 64.0);
+
+        screen.drag (slider (c.low), { 5.0f, 11.0f }, { { 45.0f, 11.0f }, { 85.0f, 11.0f }, { 125.0f, 11.0f },
+                                                      { 165.0f, 11.0f }, { 205.0f, 11.0f } });   // about 85: past 64
+        shape = engine.midiShape (midi);
+        const int low = c.low == lowestKey ? shape.lowest : shape.velLow;
+        const int high = c.low == lowestKey ? shape.highest : shape.velHigh;
+        EXPECT_LT (low, high);
+        EXPECT_GT (high, 80);
+        EXPECT_EQ (slider (c.low).getValue(), (double) low);
+        EXPECT_EQ (slider (c.high).getValue(), (double) high);
+        EXPECT_EQ (engine.batchDepth, 0);
+    }
 }
 
 TEST_F (EditorFixture, ATypedValueIsOneStep)
