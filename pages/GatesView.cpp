@@ -97,9 +97,10 @@ void GatesView::layoutGrid (Grid& grid, float x, float y)
         {
             Cell cell { grid.kind, grid.rows[r].id, grid.cols[c].id,
                         { x + 150.0f + 24.0f * (float) c, y + 124.0f + 24.0f * (float) r, 24.0f, 24.0f }, true };
-            if (midi)
-                cell.allowed = engine->findGate (cell.kind, cell.src, cell.dst).isValid()
-                               || ! engine->wouldLoop (cell.src, cell.dst);
+            // What the engine never digs: MIDI in a circle, audio from a field into its own input
+            // (into its own side chain it is a loop). A socket that holds a gate stays usable.
+            const bool refused = midi ? engine->wouldLoop (cell.src, cell.dst) : cell.src == cell.dst;
+            cell.allowed = ! refused || engine->findGate (cell.kind, cell.src, cell.dst).isValid();
             cells.push_back (cell);
         }
 }
@@ -128,7 +129,7 @@ juce::String GatesView::tooltipFor (const Cell& c) const
 {
     auto text = route (c);
     if (! c.allowed)
-        return text + ": CAN'T (MIDI CAN'T RUN IN A CIRCLE)";
+        return text + (c.kind == rig::kMidi ? ": CAN'T (MIDI CAN'T RUN IN A CIRCLE)" : ": CAN'T (THE WATER WOULD RUN BACK UPHILL)");
 
     const auto gate = gateOf (c);
     if (gate.isValid())

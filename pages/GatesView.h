@@ -49,7 +49,7 @@ public:
     {
         juce::String kind, src, dst;
         juce::Rectangle<float> rect;
-        bool allowed = true;
+        bool allowed = true;   // false for a socket the engine would never dig (drawn as an X)
     };
 
     Engine* engine;

@@ -187,6 +187,30 @@ TEST_F (GatesFixture, AMidiCircleIsRefusedWhileAudioOffersALoop)
                "GAIN > GAIN: CLICK TO DIG A LOOP (BACK UPHILL, ONE BLOCK LATE, THROUGH A SAFETY)");
 }
 
+// The engine digs no audio gate from a field into its own input: that socket is refused as an X
+// and says why, never offering a loop. Into its own side chain it is a loop.
+TEST_F (GatesFixture, AFieldIntoItselfIsRefusedAndIntoItsSideChainIsALoop)
+{
+    const auto gain = addField ("VESK GAIN", "EFFECT");
+    const auto keeper = addField ("VESK KEEPER", "SIDECHAIN");
+    engine.sync();
+    refresh();
+
+    const auto self = socket (rig::kAudio, "field:" + gain, "field:" + gain);
+    EXPECT_FALSE (view.cells[(size_t) cellIndex (rig::kAudio, "field:" + gain, "field:" + gain)].allowed);
+    EXPECT_EQ (tooltipAt (self), "GAIN > GAIN: CAN'T (THE WATER WOULD RUN BACK UPHILL)");
+    const int before = steps();
+    said.clear();
+    click (view, self);
+    EXPECT_EQ (said.joinIntoString ("|"), "NO  |  GAIN > GAIN  |  THE WATER WOULD RUN BACK UPHILL");
+    EXPECT_EQ (steps(), before);
+
+    const auto side = socket (rig::kAudio, "field:" + keeper, "field:" + keeper + ":side");
+    EXPECT_EQ (tooltipAt (side), "KEEPER > KEEPER SIDE CHAIN: CLICK TO DIG A LOOP (BACK UPHILL, ONE BLOCK LATE, THROUGH A SAFETY)");
+    click (view, side);
+    EXPECT_TRUE ((bool) engine.findGate (rig::kAudio, "field:" + keeper, "field:" + keeper + ":side")[rig::loop]);
+}
+
 TEST_F (GatesFixture, TooltipsTellWhatASocketHolds)
 {
     const auto bell = addField ("VESK BELL", "INSTRUMENT");
