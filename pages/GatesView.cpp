@@ -12,6 +12,9 @@ namespace
 {
 int percentOf (const juce::var& amount) { return juce::roundToInt ((float) shown (amount, 0.0, 0.0, 1.0) * 100.0f); }
 
+// Why a socket the engine never digs is refused.
+constexpr const char* kUphill = "THE WATER WOULD RUN BACK UPHILL";
+
 juce::String portOfMidiOut (const juce::String& endpoint)
 {
     const auto end = rig::parse (endpoint);
@@ -129,7 +132,7 @@ juce::String GatesView::tooltipFor (const Cell& c) const
 {
     auto text = route (c);
     if (! c.allowed)
-        return text + (c.kind == rig::kMidi ? ": CAN'T (MIDI CAN'T RUN IN A CIRCLE)" : ": CAN'T (THE WATER WOULD RUN BACK UPHILL)");
+        return text + ": CAN'T (" + (c.kind == rig::kMidi ? "MIDI CAN'T RUN IN A CIRCLE" : kUphill) + ")";
 
     const auto gate = gateOf (c);
     if (gate.isValid())
@@ -214,7 +217,7 @@ void GatesView::mouseUp (const juce::MouseEvent&)
 
     if (! target.allowed)
     {
-        tell ("NO  |  " + route (target) + "  |  THE WATER WOULD RUN BACK UPHILL");
+        tell ("NO  |  " + route (target) + "  |  " + kUphill);
         return;
     }
     if (const auto gate = gateOf (target); gate.isValid())
