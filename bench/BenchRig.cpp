@@ -97,17 +97,16 @@ juce::ValueTree stressRig (const Maker& maker)
     return builder.tree;
 }
 
-juce::ValueTree ditchRig (const Maker& maker)
+juce::ValueTree ditchRig (const Maker& maker, const juce::StringArray& sources, const juce::StringArray& effects)
 {
     RigBuilder builder (maker, "DITCH 64");
-    const juce::StringArray sources { "VESK TORVEL", "VESK PLEXA", "VESK MERKAL", "VESK PLEXA" };
     std::vector<std::array<juce::String, 4>> chains;
     for (int chain = 0; chain < 16; ++chain)
     {
-        const auto source = builder.addField (sources[chain % 4]);
-        const auto first = builder.addField ("VESK ROTHEN");
-        const auto second = builder.addField ("VESK SUMBRA");
-        const auto last = builder.addField ("VESK QUEBRIL");
+        const auto source = builder.addField (sources[chain % sources.size()]);
+        const auto first = builder.addField (effects[0]);
+        const auto second = builder.addField (effects[1]);
+        const auto last = builder.addField (effects[2]);
         builder.addGate (rig::kAudio, source, first, 1.0);
         builder.addGate (rig::kAudio, first, second, 1.0);
         builder.addGate (rig::kAudio, second, last, 1.0);
@@ -120,7 +119,13 @@ juce::ValueTree ditchRig (const Maker& maker)
         for (int next = 1; next <= 4; ++next)
             for (int column = 0; column < 3; ++column)
                 builder.addGate (rig::kAudio, chains[(size_t) chain][(size_t) column],
-                             chains[(size_t) ((chain + next) % 16)][(size_t) column + 1], 0.2);
+                                 chains[(size_t) ((chain + next) % 16)][(size_t) column + 1], 0.2);
     return builder.tree;
+}
+
+juce::ValueTree ditchRig (const Maker& maker)
+{
+    return ditchRig (maker, { "VESK TORVEL", "VESK PLEXA", "VESK MERKAL", "VESK PLEXA" },
+                     { "VESK ROTHEN", "VESK SUMBRA", "VESK QUEBRIL" });
 }
 } // namespace vesk::zanjara::bench

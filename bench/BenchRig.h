@@ -17,8 +17,12 @@ void startPlaying (Engine& engine, const juce::ValueTree& rigTree);
     three effects, with sends between strips: 256 gates in all. */
 juce::ValueTree stressRig (const Maker& maker);
 
-/** 64 products as the paint benchmark's own 64-field rig stands on THE DITCH: sixteen chains of an
-    instrument, two effects and a side-chained compressor, so four full columns; every chain
+/** 64 products as they stand on THE DITCH in four full columns: sixteen chains of a source (the
+    sources in turn) and three effects (the last one side-chained from the source); every chain
     also sends into the next four chains one column down: 256 gates in all, none uphill. */
+juce::ValueTree ditchRig (const Maker& maker, const juce::StringArray& sources, const juce::StringArray& effects);
+
+/** ditchRig of the stand-in products. */
 juce::ValueTree ditchRig (const Maker& maker);
+
 } // namespace vesk::zanjara::bench

@@ -9,6 +9,7 @@
 // playing (MixerPaint.cpp). Run it under Xvfb: xvfb-run -a -s "-screen 0 1280x800x24" build/bench/vesk-paint-bench
 
 #include "CpuTime.h"
+#include "BenchRig.h"
 #include "HostCpu.h"
 #include "MixerPaint.h"
 #include "support/Display.h"
@@ -57,25 +58,15 @@ void buildRig (Engine& engine)
     engine.sync();
 }
 
-/** 64 fields in sixteen chains of four (instrument, two effects, a side-chained effect) with their
-    gates: four full columns of THE DITCH, playing. Made once; later calls keep it. */
+/** The program's 64-field rig (BenchRig's ditchRig) of the test products: four full columns of
+    THE DITCH, 256 gates, playing. Made once; later calls keep it. */
 void play64 (Engine& engine)
 {
-    using vesk::test::TestMaker;
-    if (engine.rigTree[rig::name].toString() != "BENCH 64")
+    if (engine.rigTree[rig::name].toString() != "DITCH 64")
     {
-        engine.loadRigTree (rig::empty ("BENCH 64"), "BENCH 64");
-        for (int chain = 0; chain < 16; ++chain)
-        {
-            const auto source = engine.addField (TestMaker::info (chain % 2 == 0 ? "VESK BELL" : "VESK DRONE", "INSTRUMENT"));
-            const auto first = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
-            const auto second = engine.addField (TestMaker::info ("VESK GAIN", "EFFECT"));
-            const auto last = engine.addField (TestMaker::info ("VESK KEEPER", "SIDECHAIN"));
-            engine.addGate (rig::kAudio, "field:" + source, "field:" + first);
-            engine.addGate (rig::kAudio, "field:" + first, "field:" + second);
-            engine.addGate (rig::kAudio, "field:" + second, "field:" + last);
-            engine.addGate (rig::kAudio, "field:" + source, "field:" + last + ":side");
-        }
+        engine.loadRigTree (vesk::zanjara::bench::ditchRig (engine.maker, { "VESK BELL", "VESK DRONE" },
+                                                            { "VESK GAIN", "VESK GAIN", "VESK KEEPER" }),
+                            "DITCH 64");
         engine.sync();
     }
     engine.clock.playing = true;
@@ -206,6 +197,7 @@ private:
     after frame of the playing 64-field rig. */
 void ditchAlone (MainComponent& main)
 {
+    kDitch64.show (main);
     for (const auto skin : { ZANJARA, VESK })
     {
         applySkin (main, skin);
@@ -234,6 +226,7 @@ void ditchAlone (MainComponent& main)
 int main (int argc, char** argv)
 {
     double seconds = 10.0;
+    bool pageAlone = false;
     juce::File host (VESK_HOST_EXE);
     for (int i = 1; i < argc; ++i)
     {
@@ -242,6 +235,8 @@ int main (int argc, char** argv)
             seconds = juce::jmax (0.5, juce::String (argv[++i]).getDoubleValue());
         else if (arg == "--host" && i + 1 < argc)
             host = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (arg == "--page-alone")
+            pageAlone = true;
         else if (arg == "--write-rig" && i + 1 < argc)
         {
             const juce::ScopedJuceInitialiser_GUI juce;
@@ -249,7 +244,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::printf ("usage: vesk-paint-bench [--seconds N] [--host PATH] [--write-rig FILE]\n"
+            std::printf ("usage: vesk-paint-bench [--seconds N] [--host PATH] [--page-alone] [--write-rig FILE]\n"
                          "  Run it under a display: xvfb-run -a -s \"-screen 0 1280x800x24\" vesk-paint-bench\n"
                          "  --host: the vesk-host to measure (default: the one of this build, %s); the\n"
                          "  stand-in products are taken from the vst3 folder beside it. The goals are\n"
@@ -257,6 +252,8 @@ int main (int argc, char** argv)
                          "    cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \\\n"
                          "          -DCMAKE_CXX_COMPILER=clang++ && cmake --build build-release -j6 --target vesk-paint-bench\n"
                          "    xvfb-run -a -s \"-screen 0 1280x800x24\" build-release/bench/vesk-paint-bench\n"
+                         "  --page-alone: only the lines of THE DITCH's own paint (for a profiler:\n"
+                         "  valgrind --tool=callgrind vesk-paint-bench --page-alone).\n"
                          "  --write-rig: writes the 64-field, 256-gate rig of the program's cases to FILE and ends\n"
                          "  (give --host first to describe the products of another build).\n",
                          VESK_HOST_EXE);
@@ -271,7 +268,8 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    vesk::zanjara::bench::hostFigures (host, seconds);
+    if (! pageAlone)
+        vesk::zanjara::bench::hostFigures (host, seconds);
 
     vesk::test::TestMaker maker;
     vesk::test::TestPortHub hub;
@@ -285,14 +283,18 @@ int main (int argc, char** argv)
         main.setVisible (true);
         main.setTopLeftPosition (0, 0);
 
-        std::printf ("window paint at 30 frames a second, %.1f s per run, %d x %d\n", seconds, main.getWidth(), main.getHeight());
-        Runs runs (main, seconds);
-        // Never stopDispatchLoop: after it every later runDispatchLoopUntil returns at once.
-        while (! runs.done())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        if (! pageAlone)
+        {
+            std::printf ("window paint at 30 frames a second, %.1f s per run, %d x %d\n", seconds, main.getWidth(), main.getHeight());
+            Runs runs (main, seconds);
+            // Never stopDispatchLoop: after it every later runDispatchLoopUntil returns at once.
+            while (! runs.done())
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        }
         ditchAlone (main);
         main.removeFromDesktop();
     }
-    mixerFigures (seconds);
+    if (! pageAlone)
+        mixerFigures (seconds);
     return 0;
 }
