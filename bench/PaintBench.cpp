@@ -226,7 +226,7 @@ void ditchAlone (MainComponent& main)
 int main (int argc, char** argv)
 {
     double seconds = 10.0;
-    bool pageAlone = false;
+    bool pageAlone = false, programOnly = false;
     juce::File host (VESK_HOST_EXE);
     for (int i = 1; i < argc; ++i)
     {
@@ -237,6 +237,8 @@ int main (int argc, char** argv)
             host = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         else if (arg == "--page-alone")
             pageAlone = true;
+        else if (arg == "--program-only")
+            programOnly = true;
         else if (arg == "--write-rig" && i + 1 < argc)
         {
             const juce::ScopedJuceInitialiser_GUI juce;
@@ -244,7 +246,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::printf ("usage: vesk-paint-bench [--seconds N] [--host PATH] [--page-alone] [--write-rig FILE]\n"
+            std::printf ("usage: vesk-paint-bench [--seconds N] [--host PATH] [--program-only | --page-alone] [--write-rig FILE]\n"
                          "  Run it under a display: xvfb-run -a -s \"-screen 0 1280x800x24\" vesk-paint-bench\n"
                          "  --host: the vesk-host to measure (default: the one of this build, %s); the\n"
                          "  stand-in products are taken from the vst3 folder beside it. The goals are\n"
@@ -252,6 +254,7 @@ int main (int argc, char** argv)
                          "    cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang \\\n"
                          "          -DCMAKE_CXX_COMPILER=clang++ && cmake --build build-release -j6 --target vesk-paint-bench\n"
                          "    xvfb-run -a -s \"-screen 0 1280x800x24\" build-release/bench/vesk-paint-bench\n"
+                         "  --program-only: only the lines of the real program.\n"
                          "  --page-alone: only the lines of THE DITCH's own paint (for a profiler:\n"
                          "  valgrind --tool=callgrind vesk-paint-bench --page-alone).\n"
                          "  --write-rig: writes the 64-field, 256-gate rig of the program's cases to FILE and ends\n"
@@ -270,6 +273,8 @@ int main (int argc, char** argv)
 
     if (! pageAlone)
         vesk::zanjara::bench::hostFigures (host, seconds);
+    if (programOnly)
+        return 0;
 
     vesk::test::TestMaker maker;
     vesk::test::TestPortHub hub;

@@ -7,30 +7,6 @@ namespace vesk::zanjara
 {
 namespace
 {
-constexpr float kW = 1180.0f;
-constexpr float kH = 720.0f;
-
-void paintWater (juce::Graphics& g, const Palette& p)
-{
-    g.setGradientFill (juce::ColourGradient (p.p0.brighter (0.06f), 0.0f, 0.0f, p.p0.darker (0.25f), 0.0f, kH, false));
-    g.fillRect (0.0f, 0.0f, kW, kH);
-
-    // The header timer repaints small bands: ripples that cannot touch the clip are not stroked.
-    const auto clip = g.getClipBounds().toFloat();
-    for (int i = 1; i <= 25; ++i)
-    {
-        const float y = (float) i * kH / 26.0f;
-        const float u = ((float) (i % 4) - 1.5f) * 0.018f * kH;
-        if (y + std::abs (u) + 1.0f < clip.getY() || y - std::abs (u) - 1.0f > clip.getBottom())
-            continue;
-        juce::Path ripple;
-        ripple.startNewSubPath (0.0f, y);
-        ripple.cubicTo (0.3f * kW, y + u, 0.62f * kW, y - u, kW, y + 0.4f * u);
-        g.setColour (p.p9.withAlpha ((float) (i % 3) * 0.009f + 0.012f));
-        g.strokePath (ripple, juce::PathStrokeType (0.7f));
-    }
-}
-
 void paintWordmark (juce::Graphics& g, const Palette& p)
 {
     const float w1 = mark::word (g, "VESK", 22.0f, 35.5f, 15.0f, { p.p7, p.p7, p.p7 }, mark::plain);
@@ -49,7 +25,7 @@ void MainComponent::Content::paint (juce::Graphics& g)
     const auto& p = getPalette (currentSkin());
     auto& o = owner;
 
-    paintWater (g, p);
+    underlay.paint (g, p, o.canvasTransform(), o.pageArea);
     paintWordmark (g, p);
 
     LookAndFeel::drawField (g, o.rigButton.getBounds().toFloat(), o.rigButton.isOver() || o.rigButton.isDown());
@@ -76,7 +52,5 @@ void MainComponent::Content::paint (juce::Graphics& g)
         g.setColour (p.p8.withAlpha ((juce::uint8) 0xd9));
         g.drawFittedText (o.status, juce::Rectangle<int> (200, 49, 780, 13), juce::Justification::centred, 1, 0.7f);
     }
-
-    LookAndFeel::drawPanel (g, o.pageArea.expanded (2).toFloat(), {}, true);
 }
 } // namespace vesk::zanjara

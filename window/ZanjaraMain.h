@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CanvasUnderlay.h"
 #include "engine/Engine.h"
 #include "look/IconKey.h"
 #include "look/Learnable.h"
@@ -72,6 +73,7 @@ public:
         MainComponent& owner;
 
     private:
+        CanvasUnderlay underlay;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };
 

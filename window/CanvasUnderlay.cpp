@@ -1,0 +1,72 @@
+#include "CanvasUnderlay.h"
+#include "look/LookAndFeel.h"
+#include <cmath>
+
+namespace vesk::zanjara
+{
+namespace
+{
+constexpr float kW = 1180.0f;
+constexpr float kH = 720.0f;
+
+void paintWater (juce::Graphics& g, const Palette& p)
+{
+    g.setGradientFill (juce::ColourGradient (p.p0.brighter (0.06f), 0.0f, 0.0f, p.p0.darker (0.25f), 0.0f, kH, false));
+    g.fillRect (0.0f, 0.0f, kW, kH);
+
+    // Ripples that cannot touch the clip are not stroked.
+    const auto clip = g.getClipBounds().toFloat();
+    for (int i = 1; i <= 25; ++i)
+    {
+        const float y = (float) i * kH / 26.0f;
+        const float u = ((float) (i % 4) - 1.5f) * 0.018f * kH;
+        if (y + std::abs (u) + 1.0f < clip.getY() || y - std::abs (u) - 1.0f > clip.getBottom())
+            continue;
+        juce::Path ripple;
+        ripple.startNewSubPath (0.0f, y);
+        ripple.cubicTo (0.3f * kW, y + u, 0.62f * kW, y - u, kW, y + 0.4f * u);
+        g.setColour (p.p9.withAlpha ((float) (i % 3) * 0.009f + 0.012f));
+        g.strokePath (ripple, juce::PathStrokeType (0.7f));
+    }
+}
+} // namespace
+
+void CanvasUnderlay::draw (juce::Graphics& g, const Palette& p, juce::Rectangle<int> pageArea)
+{
+    paintWater (g, p);
+    // The panel comes last in the canvas's order, but nothing the header draws reaches the page
+    // area, so it can lie in this layer.
+    LookAndFeel::drawPanel (g, pageArea.expanded (2).toFloat(), {}, true);
+}
+
+void CanvasUnderlay::paint (juce::Graphics& g, const Palette& p, const juce::AffineTransform& canvas, juce::Rectangle<int> pageArea)
+{
+    // Device pixels per canvas unit, and where the canvas's origin falls within a device pixel:
+    // the image is drawn with that same fraction, so it blits onto whole pixels unchanged.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const float canvasScale = std::sqrt (std::abs (canvas.getDeterminant()));
+    const float toDevice = canvasScale > 0.0f ? scale / canvasScale : 1.0f;
+    const float fx = canvas.getTranslationX() * toDevice, fy = canvas.getTranslationY() * toDevice;
+    const float dx = fx - std::floor (fx), dy = fy - std::floor (fy);
+
+    const std::array<juce::uint32, 4> now { p.p0.getARGB(), p.p1.getARGB(), p.p2.getARGB(), p.p9.getARGB() };
+    const std::array<float, 3> at { scale, dx, dy };
+    if (now != colours || at != placed || pageArea != panel || ! image.isValid())
+    {
+        // Opaque pixels of the window's own format: the blit is a copy, and the layer's pixels
+        // are those drawing it straight onto the window gives, the window's colour around it.
+        image = juce::Image (juce::Image::RGB, (int) std::ceil (kW * scale + dx), (int) std::ceil (kH * scale + dy), false);
+        juce::Graphics into (image);
+        into.fillAll (p.p0);
+        into.addTransform (juce::AffineTransform::scale (scale).translated (dx, dy));
+        draw (into, p, pageArea);
+        colours = now;
+        placed = at;
+        panel = pageArea;
+    }
+
+    const juce::Graphics::ScopedSaveState keep (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (image, juce::AffineTransform::translation (-dx, -dy).scaled (1.0f / scale));
+}
+} // namespace vesk::zanjara
