@@ -3,6 +3,7 @@
 #include "look/LookAndFeel.h"
 #include "look/Shown.h"
 #include "look/Skin.h"
+#include <set>
 
 namespace vesk::zanjara::ui
 {
@@ -23,10 +24,9 @@ juce::Path curve (juce::Point<float> a, juce::Point<float> b, float minBend)
     return p;
 }
 
-void strokeDashed (juce::Graphics& g, const juce::Path& path, float width, float dash, float gap)
+void strokeDashed (juce::Graphics& g, const juce::Path& path, float width, float dash, float gap, juce::Path& dashed)
 {
     const float pattern[] = { dash, gap };
-    juce::Path dashed;
     juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
         .createDashedStroke (dashed, path, pattern, 2);
     g.fillPath (dashed);
@@ -34,9 +34,9 @@ void strokeDashed (juce::Graphics& g, const juce::Path& path, float width, float
 
 // Every dot of a gate in one path, found in one walk along the curve: a fill per dot would build
 // an edge table per dot, thousands a frame on a big rig.
-juce::Path dotsAlong (const juce::Path& path, float first, float spacing, float diameter)
+void dotsAlong (const juce::Path& path, float first, float spacing, float diameter, juce::Path& dots)
 {
-    juce::Path dots;
+    dots.clear();
     float walked = 0.0f, next = first;
     for (juce::PathFlatteningIterator it (path, {}, juce::Path::defaultToleranceForMeasurement); it.next();)
     {
@@ -50,7 +50,6 @@ juce::Path dotsAlong (const juce::Path& path, float first, float spacing, float 
         }
         walked += length;
     }
-    return dots;
 }
 
 juce::String percent (float amount)
@@ -83,11 +82,60 @@ bool DitchView::endPoint (const juce::String& endpoint, bool isSource, const juc
     return false;
 }
 
+void DitchView::resolveGates()
+{
+    const auto gates = engine->rigTree.getChildWithName (rig::GATES);
+    bool same = ! gatesMoved && drawnFrom.size() == (size_t) gates.getNumChildren();
+    for (int i = 0; same && i < gates.getNumChildren(); ++i)
+        same = gates.getChild (i) == drawnFrom[(size_t) i];
+    if (same)
+        return;
+
+    gatesMoved = false;
+    drawnFrom.clear();
+    std::map<juce::String, DrawnGate> old;
+    for (auto& d : drawn)
+        old.emplace (d.uid, std::move (d));
+    drawn.clear();
+    for (const auto& gate : gates)
+    {
+        drawnFrom.push_back (gate);
+        const auto kind = gate[rig::kind].toString();
+        juce::Point<float> a, b;
+        if (! endPoint (gate[rig::src].toString(), true, kind, a) || ! endPoint (gate[rig::dst].toString(), false, kind, b))
+            continue;
+        DrawnGate d;
+        d.gate = gate;
+        d.uid = gate[rig::uid].toString();
+        d.midi = kind == rig::kMidi;
+        d.a = a;
+        d.b = b;
+        // A gate whose ends stayed keeps its outlines.
+        if (auto kept = old.find (d.uid); kept != old.end() && kept->second.a == a && kept->second.b == b)
+        {
+            d.bed = std::move (kept->second.bed);
+            d.water = std::move (kept->second.water);
+            d.scale = kept->second.scale;
+            d.waterWidth = kept->second.waterWidth;
+        }
+        drawn.push_back (std::move (d));
+    }
+
+    // The hit outlines are those of the gates drawn, each made anew by every paint.
+    std::set<juce::String> uids;
+    for (auto& d : drawn)
+        uids.insert (d.uid);
+    for (auto entry = gatePaths.begin(); entry != gatePaths.end();)
+        entry = uids.count (entry->first) > 0 ? std::next (entry) : gatePaths.erase (entry);
+    for (auto& d : drawn)
+        d.hit = &gatePaths[d.uid];
+}
+
 void DitchView::paint (juce::Graphics& g)
 {
     const auto& p = pal();
     const float w = (float) getWidth();
-    gatePaths.clear();
+    resolveGates();
 
     g.setColour (dimLabel());
     g.setFont (LookAndFeel::data (8.5f));
@@ -95,53 +143,63 @@ void DitchView::paint (juce::Graphics& g)
     g.drawText ("THE OUTLET", juce::Rectangle<float> (w - 154.0f, 4.0f, 136.0f, 12.0f), juce::Justification::centred, true);
 
     const bool playing = engine->clock.playing.load();
+    // A stroke is outlined as finely as the device's pixels need: the outlines kept are those of one scale.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    for (const auto& gate : engine->rigTree.getChildWithName (rig::GATES))
+    for (auto& d : drawn)
     {
-        const auto uid = gate[rig::uid].toString();
-        const auto kind = gate[rig::kind].toString();
-        juce::Point<float> a, b;
-        if (! endPoint (gate[rig::src].toString(), true, kind, a) || ! endPoint (gate[rig::dst].toString(), false, kind, b))
-            continue;
+        const auto& gate = d.gate;
+        const auto& uid = d.uid;
+        const bool midi = d.midi;
 
-        const auto path = curve (a, b, 40.0f);
+        const auto path = curve (d.a, d.b, 40.0f);
         const bool on = (bool) gate.getProperty (rig::on, true);
         const auto why = engine->gateWhy (uid);
         const float amount = (float) shown (gate.getProperty (rig::amount, 0.0), 0.0);
         const float amt = juce::jlimit (0.0f, 1.0f, amount);
         const bool blocked = why.isNotEmpty() && on && amount > 0.0f;
-        const bool midi = kind == rig::kMidi;
         const auto colour = blocked ? p.p11 : midi ? p.p10 : p.p9;
         const bool hot = uid == hoverGate || uid == pressedGate;
 
-        juce::Path outline;
-        juce::PathStrokeType (12.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (outline, path);
-        gatePaths[uid] = outline;
+        juce::PathStrokeType (12.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (*d.hit, path);
 
         if (midi)
         {
             g.setColour (alpha (colour, on ? 0xe6 : 0x4c));
-            strokeDashed (g, path, hot ? 2.4f : 1.6f, 2.0f, 4.0f);
+            strokeDashed (g, path, hot ? 2.4f : 1.6f, 2.0f, 4.0f, scratch);
         }
         else
         {
+            if (d.scale != scale)
+            {
+                juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (d.bed, path, {}, scale);
+                d.scale = scale;
+                d.waterWidth = -1.0f;
+            }
             g.setColour (p.p3);
-            g.strokePath (path, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.fillPath (d.bed);
             if (amt > 0.0f && on)
             {
+                const float width = amt * 4.0f + 1.2f;
+                if (d.waterWidth != width)
+                {
+                    juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                        .createStrokedPath (d.water, path, {}, scale);
+                    d.waterWidth = width;
+                }
                 g.setColour (alpha (colour, hot ? 0xf2 : 0xb2));
-                g.strokePath (path, juce::PathStrokeType (amt * 4.0f + 1.2f, juce::PathStrokeType::curved,
-                                                          juce::PathStrokeType::rounded));
+                g.fillPath (d.water);
                 if (playing && ! blocked)
                 {
                     g.setColour (alpha (p.p8, 0x59));
-                    g.fillPath (dotsAlong (path, std::fmod (flowPhase * 40.0f, 18.0f), 18.0f, amt * 1.4f + 1.6f));
+                    dotsAlong (path, std::fmod (flowPhase * 40.0f, 18.0f), 18.0f, amt * 1.4f + 1.6f, scratch);
+                    g.fillPath (scratch);
                 }
             }
             else
             {
                 g.setColour (alpha (p.p7, 0x99));
-                strokeDashed (g, path, 1.2f, 5.0f, 5.0f);
+                strokeDashed (g, path, 1.2f, 5.0f, 5.0f, scratch);
             }
         }
 
@@ -216,7 +274,8 @@ void DitchView::paintOverChildren (juce::Graphics& g)
     if (! digging || fieldGone (digSrc))
         return;
     g.setColour (alpha (digKind == rig::kMidi ? pal().p10 : pal().p9, 0xe6));
-    strokeDashed (g, curve (digFrom, digTo, 30.0f), 2.0f, 6.0f, 4.0f);
+    juce::Path dashed;
+    strokeDashed (g, curve (digFrom, digTo, 30.0f), 2.0f, 6.0f, 4.0f, dashed);
 }
 
 void DitchView::Card::paint (juce::Graphics& g)

@@ -215,6 +215,7 @@ void DitchView::layout()
             y += cardH + gap;
         }
     }
+    gatesMoved = true;
     repaint();
 }
 
@@ -236,6 +237,7 @@ void DitchView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ide
              || tree.hasType (rig::PORT))
     {
         needsRebuild = true;
+        gatesMoved = true;
     }
     repaint();
 }

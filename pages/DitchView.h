@@ -103,6 +103,22 @@ public:
     std::vector<std::unique_ptr<Card>> cards;
     std::vector<Stone> stones;
     std::map<juce::String, juce::Path> gatePaths;
+
+    /** A gate the page can draw, as its ends stand after the last layout: what a paint would
+        otherwise look up by string for every gate (its endpoints among the cards and stones),
+        and the outlines of its bed and water, which depend only on those ends, the water's width
+        and the device scale. The curve, its length and its hit outline are made anew by every
+        paint. */
+    struct DrawnGate
+    {
+        juce::ValueTree gate;
+        juce::String uid;
+        bool midi = false;
+        juce::Point<float> a, b;
+        juce::Path* hit = nullptr;   // its entry in gatePaths
+        juce::Path bed, water;
+        float scale = 0.0f, waterWidth = -1.0f;
+    };
     juce::String hoverGate, pressedGate;
     float amountAtPress = 0.0f;
     bool moved = false;
@@ -114,6 +130,14 @@ public:
     float cardWidth = 176.0f;
 
 private:
+    /** Brings `drawn` in step with GATES and the layout when either has changed since. */
+    void resolveGates();
+
+    std::vector<DrawnGate> drawn;
+    std::vector<juce::ValueTree> drawnFrom;   // every GATE, in order, when `drawn` was made
+    bool gatesMoved = true;                   // a layout or a gate's ends or kind changed since
+    juce::Path scratch;                       // dashes and dots, refilled by each gate
+
     std::function<void (const juce::String&)> defaultGateMenu();
     void layout();
     void finishDig (juce::Point<float> p);
