@@ -53,8 +53,9 @@ void CanvasUnderlay::paint (juce::Graphics& g, const Palette& p, const juce::Aff
     const std::array<float, 3> at { scale, dx, dy };
     if (now != colours || at != placed || pageArea != panel || ! image.isValid())
     {
-        // Opaque pixels of the window's own format: the blit is a copy, and the layer's pixels
-        // are those drawing it straight onto the window gives, the window's colour around it.
+        // Opaque: the window copies these pixels rather than blending them (the cheapest blit),
+        // and they are those drawing the layer straight onto the window gives, the window's
+        // colour around the canvas.
         image = juce::Image (juce::Image::RGB, (int) std::ceil (kW * scale + dx), (int) std::ceil (kH * scale + dy), false);
         juce::Graphics into (image);
         into.fillAll (p.p0);

@@ -174,6 +174,47 @@ TEST_P (DitchDrawing, AnEmptyDitchSaysWhatToDo)
     EXPECT_GT (pixelsLike (snapshot (*page), { 180, 290, 1144 - 360, 28 }, dim), 20);
 }
 
+TEST_P (DitchDrawing, GatesFollowTheRigTheLayoutTheSkinAndTheScaleAtTheNextPaint)
+{
+    // No tick between a change and the paint that must show it.
+    const auto waterAt = [] (const juce::Image& image, juce::Point<float> at, float scale, zanjara::Skin skin)
+    {
+        const auto& palette = zanjara::getPalette (skin);
+        return near (image.getPixelAt ((int) (at.x * scale), (int) (at.y * scale)),
+                     palette.p3.overlaidWith (palette.p9.withAlpha ((juce::uint8) 0xb2)), 6);
+    };
+    // Off the sluice box in the middle.
+    const auto before = onGate (send, 0.3f);
+    EXPECT_TRUE (waterAt (snapshot (*page), before, 1.0f, GetParam()));
+
+    // A narrower page moves the cards, and the gate with them.
+    page->setBounds (0, 0, 800, 608);
+    const auto after = onGate (send, 0.3f);
+    ASSERT_GT (before.getDistanceFrom (after), 20.0f);
+    EXPECT_TRUE (waterAt (snapshot (*page), after, 1.0f, GetParam()));
+    EXPECT_FALSE (waterAt (snapshot (*page), before, 1.0f, GetParam()));
+    EXPECT_TRUE (page->gatePaths.at (send).contains (after));
+
+    // Drawn at twice the scale, the gate lies at twice the place.
+    EXPECT_TRUE (waterAt (page->createComponentSnapshot (page->getLocalBounds(), true, 2.0f), after, 2.0f, GetParam()));
+
+    // The other skin's colours at the next paint.
+    const auto other = GetParam() == zanjara::VESK ? zanjara::ZANJARA : zanjara::VESK;
+    zanjara::currentSkin() = other;
+    EXPECT_TRUE (waterAt (snapshot (*page), after, 1.0f, other));
+    zanjara::currentSkin() = GetParam();
+
+    // A gate gone or come is gone or drawn at once, hit outline and all.
+    engine.removeGate (send);
+    EXPECT_FALSE (waterAt (snapshot (*page), after, 1.0f, GetParam()));
+    EXPECT_EQ (page->gatePaths.count (send), 0u);
+    const auto again = engine.addGate (rig::kAudio, "field:" + bell, "field:" + gain);
+    engine.setGateAmount (again, 1.0f, true);
+    EXPECT_TRUE (waterAt (snapshot (*page), after, 1.0f, GetParam()));
+    EXPECT_EQ (page->gatePaths.count (again), 1u);
+    EXPECT_EQ (page->gatePaths.size(), (size_t) gates().getNumChildren());
+}
+
 INSTANTIATE_TEST_SUITE_P (Skins, DitchDrawing, testing::Values (zanjara::VESK, zanjara::ZANJARA),
                           [] (const auto& info) { return info.param == zanjara::VESK ? "VESK" : "ZANJARA"; });
 } // namespace vesk::test

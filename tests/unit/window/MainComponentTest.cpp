@@ -454,3 +454,40 @@ TEST_F (Window, CreditsTakeTheKeysAndGiveThemBack)
     EXPECT_TRUE (main.hasKeyboardFocus (false));
     main.removeFromDesktop();
 }
+
+TEST_F (Window, TheCanvasLayerFollowsTheSkinAndTheSizeAtTheNextRepaint)
+{
+    // Canvas points that no child covers: the gradient at both ends and beside the page panel,
+    // a ripple's row, and the panel's own corners and middle below THE DITCH's cards.
+    const juce::Point<float> points[] = { { 2, 1 }, { 2, 718 }, { 1172, 360 }, { 8, 360 },
+                                          { 30, 700 }, { 1150, 110 }, { 600, 690 } };
+    const juce::Point<int> sizes[] = { { 1180, 720 }, { 885, 540 }, { 1770, 1080 }, { 1003, 612 } };
+    for (const auto size : sizes)
+        for (const auto skin : kSkins)
+        {
+            currentSkin() = skin;
+            main.setSize (size.x, size.y);
+            const auto shot = test::snapshot (main);
+
+            // What drawing the layer straight into the window gives.
+            juce::Image direct (juce::Image::ARGB, size.x, size.y, true);
+            {
+                juce::Graphics g (direct);
+                g.fillAll (getPalette (skin).p0);
+                g.addTransform (main.canvasTransform());
+                CanvasUnderlay::draw (g, getPalette (skin), main.pageArea);
+            }
+            for (const auto point : points)
+            {
+                const auto at = point.transformedBy (main.canvasTransform()).toInt();
+                EXPECT_EQ (shot.getPixelAt (at.x, at.y), direct.getPixelAt (at.x, at.y))
+                    << size.x << "x" << size.y << " skin " << skin << " at " << point.toString();
+            }
+        }
+    // The two skins differ there, so a layer kept from the other skin would have shown.
+    const auto corner = juce::Point<float> (30, 700).transformedBy (main.canvasTransform()).toInt();
+    currentSkin() = ZANJARA;
+    const auto zanjara = test::pixelAt (main, corner);
+    currentSkin() = VESK;
+    EXPECT_NE (test::pixelAt (main, corner), zanjara);
+}
