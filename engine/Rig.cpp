@@ -352,6 +352,12 @@ juce::File childFile (const juce::File& folder, const juce::String& name, const 
     auto legal = juce::File::createLegalFileName (name) + suffix;
     if (legal.isEmpty() || legal == "." || legal == "..")
         legal = "_";
-    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + legal);
+    return fileIn (folder, legal);
+}
+
+juce::File fileIn (const juce::File& folder, const juce::String& name)
+{
+    const auto separator = juce::File::getSeparatorString();
+    return juce::File (folder.getFullPathName().trimCharactersAtEnd (separator) + separator + name);
 }
 } // namespace vesk::zanjara::rig

@@ -56,4 +56,8 @@ bool safeForTree (const juce::XmlElement& xml);
     suffix (the system's own: a time, an extension) follows as it stands, so the cut of a long
     name to a legal length falls on the name alone. */
 juce::File childFile (const juce::File& folder, const juce::String& name, const juce::String& suffix = {});
+
+/** The file of a name directly in a folder, the name taken as it is: getChildFile (and so
+    withFileExtension) would read a leading "~" as a home folder. */
+juce::File fileIn (const juce::File& folder, const juce::String& name);
 } // namespace vesk::zanjara::rig

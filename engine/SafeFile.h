@@ -18,12 +18,27 @@ bool isSameFile (const juce::File& a, const juce::File& b);
 /** Writes a file that replaces the target only once it is complete: `write` fills a temporary
     file beside the target and returns whether that succeeded; the temporary file is then moved
     over the target. On any failure the old target is left as it was and no partial file stays.
-    False without writing when the target is not replaceable. */
+    False without writing when the target is not replaceable.
+    The temporary is hidden and named ".<target's name>.<process id>-<hex>.vesk-writing", so that
+    no listing or reader takes one that a killed process left for a file of the target's kind. */
 bool writeReplacing (const juce::File& target, const std::function<bool (const juce::File& temporary)>& write);
 
 /** writeReplacing with the bytes a stream receives: the stream's own write errors (a full disk)
     count as a failed write. */
 bool writeReplacingStream (const juce::File& target, const std::function<void (juce::OutputStream&)>& write);
+
+/** Removes the temporary files of the writes now in progress. Safe in a signal handler: a run
+    that a signal ends removes what it was writing, and the target stays as it was. */
+void removeWritesInProgress() noexcept;
+
+/** True for a partial file that a write of this program left when its process was killed: a
+    temporary of writeReplacing whose process has gone, or one of JUCE's own temporaries for the
+    files the program keeps (".<name>_temp<hex>.zanjara" or ".xml" hidden, "settings_temp<hex>.xml"). */
+bool isLeftoverOfAWrite (const juce::File& file);
+
+/** Deletes the leftovers of writes (above) directly inside a folder the program owns; returns
+    how many went. Nothing else is touched. */
+int removeLeftoversOfWrites (const juce::File& folder);
 } // namespace vesk::zanjara
 
 namespace vesk::zanjara

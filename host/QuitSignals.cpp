@@ -1,4 +1,5 @@
 #include "QuitSignals.h"
+#include "engine/SafeFile.h"
 #include <juce_events/juce_events.h>
 #include <csignal>
 #include <fcntl.h>
@@ -17,6 +18,15 @@ extern "C" void onQuitSignal (int)
         const char byte = 1;
         [[maybe_unused]] const auto written = ::write (writeEnd, &byte, 1);
     }
+}
+
+constexpr int kEndingSignals[] { SIGINT, SIGTERM, SIGHUP };
+
+extern "C" void onEndingSignal (int signal)
+{
+    removeWritesInProgress();
+    // The handler was reset on entry: raised again, the signal ends the process as it would have.
+    ::raise (signal);
 }
 } // namespace
 
@@ -63,6 +73,36 @@ QuitSignals::~QuitSignals()
     juce::LinuxEventLoop::unregisterFdCallback (pipe[0]);
     ::close (pipe[0]);
     ::close (pipe[1]);
+#endif
+}
+
+SignalsRemoveWrites::SignalsRemoveWrites()
+{
+#if JUCE_LINUX || JUCE_BSD
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (auto signal : kEndingSignals)
+    {
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        struct sigaction before {};
+        if (::sigaction (signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction (signal, &action, nullptr);
+    }
+#endif
+}
+
+SignalsRemoveWrites::~SignalsRemoveWrites()
+{
+#if JUCE_LINUX || JUCE_BSD
+    for (auto signal : kEndingSignals)
+    {
+        struct sigaction now {};
+        if (::sigaction (signal, nullptr, &now) == 0 && now.sa_handler == onEndingSignal)
+            ::signal (signal, SIG_DFL);
+    }
 #endif
 }
 } // namespace vesk::zanjara

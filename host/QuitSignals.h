@@ -17,4 +17,14 @@ private:
     std::function<void()> onQuit;
     int pipe[2] { -1, -1 };
 };
+
+/** For a run without an event loop (the command line's render and export): while this lives,
+    SIGINT, SIGTERM and SIGHUP still end the process at once, but first remove the partial file
+    of a write in progress, so that an interrupted render leaves nothing beside its output. */
+class SignalsRemoveWrites
+{
+public:
+    SignalsRemoveWrites();
+    ~SignalsRemoveWrites();
+};
 } // namespace vesk::zanjara

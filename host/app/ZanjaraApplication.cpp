@@ -152,6 +152,7 @@ void ZanjaraApplication::initialise (const juce::String& commandLine)
         return;
     }
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+    removeLeftovers();
 
     juce::PropertiesFile::Options options;
     options.applicationName = "settings";
@@ -225,6 +226,15 @@ void ZanjaraApplication::initialise (const juce::String& commandLine)
     // The diagnostic can start the transport, so that a rig that plays from the play head sounds.
     if (AudioCheck::setting() == "play")
         engine->clock.playRequest.store (1);
+}
+
+void ZanjaraApplication::removeLeftovers()
+{
+    // Only here, with the instance lock held: no other window of this user is writing.
+    for (const auto& folder : { Catalog::settingsFolder(), MainComponent::rigsFolder() })
+        if (const int removed = removeLeftoversOfWrites (folder); removed > 0)
+            std::fputs (("vesk-host: removed " + juce::String (removed) + " partial file" + (removed == 1 ? "" : "s")
+                         + " of an interrupted save from " + folder.getFullPathName().quoted() + "\n").toRawUTF8(), stderr);
 }
 
 void ZanjaraApplication::loadFirstRig()

@@ -92,6 +92,7 @@ public:
 private:
     bool takeInstanceLock (const juce::String& commandLine);
     void loadFirstRig();
+    void removeLeftovers();
     juce::AudioIODeviceCallback& audioCallback();
 
     std::unique_ptr<juce::InterProcessLock> instanceLock;

@@ -1,5 +1,6 @@
 #include "ZanjaraCommandLine.h"
 #include "engine/NoPorts.h"
+#include "host/QuitSignals.h"
 #include "host/ZanjaraCatalog.h"
 #include "engine/Engine.h"
 #include "engine/SafeFile.h"
@@ -184,6 +185,7 @@ int runCommandLine (const juce::StringArray& tokens)
     if (! isCommandLineRun (tokens))
         return 0;
 
+    const SignalsRemoveWrites signals;
     Catalog catalog;
     if (tokens.contains ("--rescan"))
         catalog.scan (true);

@@ -2,7 +2,12 @@
 #include "support/WavFile.h"
 #include "host/app/ZanjaraCommandLine.h"
 #include "engine/SafeFile.h"
+#include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 using namespace vesk::zanjara;
@@ -207,4 +212,52 @@ TEST_F (CommandLine, ARenderNeverReplacesWhatIsNoEarlierRender)
     ASSERT_EQ (run ("--render mine.zanjara 0 take.wav").code, 0);
     EXPECT_EQ (readWav (work.getChildFile ("take.wav")).samples, 0);
     EXPECT_EQ (work.findChildFiles (juce::File::findFiles, false, "*take*").size(), 1);
+}
+
+TEST_F (CommandLine, ARenderEndedByASignalLeavesTheEarlierOneAndNothingBeside)
+{
+    ASSERT_TRUE (work.getChildFile ("quiet.zanjara").replaceWithText ("<RIG name=\"QUIET\"/>"));
+    const auto output = work.getChildFile ("take.wav");
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (signal);
+        ASSERT_TRUE (output.replaceWithText ("the earlier render"));
+        // Told of each file made beside the output, so that the signal comes while it is written.
+        const int watch = ::inotify_init1 (IN_CLOEXEC);
+        ASSERT_GE (::inotify_add_watch (watch, work.getFullPathName().toRawUTF8(), IN_CREATE), 0);
+        const auto render = ::fork();
+        ASSERT_GE (render, 0);
+        if (render == 0)
+        {
+            if (::chdir (work.getFullPathName().toRawUTF8()) == 0)
+                ::execl (VESK_HOST_EXE, VESK_HOST_EXE, "--render", "quiet.zanjara", "120", "take.wav", (char*) nullptr);
+            ::_exit (127);
+        }
+        bool writing = false;
+        alignas (inotify_event) char events[4096];
+        pollfd ready { watch, POLLIN, 0 };
+        while (! writing && ::poll (&ready, 1, 60000) == 1)
+        {
+            const auto got = ::read (watch, events, sizeof (events));
+            for (auto at = (ssize_t) 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (events + at);
+                writing = writing || (event->len > 0 && juce::String (event->name).startsWith (".take.wav."));
+                at += (ssize_t) (sizeof (inotify_event) + event->len);
+            }
+        }
+        ::kill (render, signal);
+        int status = 0;
+        ::waitpid (render, &status, 0);
+        ::close (watch);
+
+        EXPECT_TRUE (writing);
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << status;
+        EXPECT_EQ (output.loadFileAsString(), "the earlier render");
+        juce::StringArray left;
+        for (const auto& f : work.findChildFiles (juce::File::findFiles, false, "*"))
+            left.add (f.getFileName());
+        left.sort (false);
+        EXPECT_EQ (left.joinIntoString (" "), "quiet.zanjara take.wav");
+    }
 }

@@ -1,4 +1,5 @@
 #include "../host/CatalogHome.h"
+#include "engine/SafeFile.h"
 #include "host/app/ExportHook.h"
 #include "support/FakeLive.h"
 #include "support/Gui.h"
@@ -7,6 +8,9 @@
 #include "window/Reveal.h"
 #include "window/ZanjaraMain.h"
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vesk;
 using namespace vesk::zanjara;
@@ -135,6 +139,53 @@ TEST_F (RigFiles, ARigSavedAndOpenedAgainComesBackAsItWas)
     ready->engine.setTempo (101.0, true);
     main->saveRig (false);
     EXPECT_TRUE (MainComponent::rigsFolder().getChildFile ("my set.zanjara").loadFileAsString().contains ("tempo=\"101"));
+}
+
+TEST_F (RigFiles, ASaveKilledHalfwayLeavesNoRigToListAndIsRemovedAsALeftover)
+{
+    const auto folder = MainComponent::rigsFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto mine = folder.getChildFile ("MINE.zanjara");
+    ASSERT_TRUE (mine.replaceWithText ("<RIG name=\"MINE\"/>"));
+
+    // A process writes a big rig through the writer every save goes through and is killed halfway.
+    int halfway[2];
+    ASSERT_EQ (::pipe (halfway), 0);
+    const auto writer = ::fork();
+    ASSERT_GE (writer, 0);
+    if (writer == 0)
+    {
+        writeReplacingStream (folder.getChildFile ("BIG.zanjara"), [&halfway] (juce::OutputStream& out)
+        {
+            out << juce::String::repeatedString ("<FIELD uid=\"0123456789\" state=\"0123456789abcdef\"/>\r\n", 1 << 16);
+            out.flush();
+            [[maybe_unused]] const auto said = ::write (halfway[1], "!", 1);
+            for (;;)
+                ::pause();
+        });
+        ::_exit (0);
+    }
+    char byte = 0;
+    ASSERT_EQ (::read (halfway[0], &byte, 1), 1);
+    ::kill (writer, SIGKILL);
+    ::waitpid (writer, nullptr, 0);
+    ::close (halfway[0]);
+    ::close (halfway[1]);
+
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+    ASSERT_EQ (files.size(), 2);
+    const auto partial = files[files[0] == mine ? 1 : 0];
+    EXPECT_GT (partial.getSize(), 3000000);
+    EXPECT_TRUE (partial.getFileName().startsWith (".BIG.zanjara.")) << partial.getFileName();
+    EXPECT_FALSE (partial.hasFileExtension (rig::kFileExtension));
+
+    juce::Array<juce::File> listed;
+    main->rigMenu (listed);
+    EXPECT_EQ (listed, juce::Array<juce::File> { mine });
+
+    EXPECT_TRUE (isLeftoverOfAWrite (partial));
+    EXPECT_EQ (removeLeftoversOfWrites (folder), 1);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*"), juce::Array<juce::File> { mine });
 }
 
 TEST_F (RigFiles, AFileThatIsNoRigChangesNothing)
