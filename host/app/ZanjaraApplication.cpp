@@ -178,10 +178,11 @@ void ZanjaraApplication::initialise (const juce::String& commandLine)
     engine = std::make_unique<Engine> (*catalog, *devices);
     engine->onFieldGone = [this] (const juce::String& uid) { productWindows.erase (uid); };
 
-    loadFirstRig();
-
+    // The remembered file belongs to the rig that was autosaved: beside a factory or empty rig it
+    // would have ctrl-S write that rig over the user's file, so the first save asks where.
     const auto rigFile = settings->getValue ("rigFile");
-    engine->currentFile = juce::File::isAbsolutePath (rigFile) ? juce::File (rigFile) : juce::File();
+    const bool autosaveLoaded = loadFirstRig();
+    engine->currentFile = autosaveLoaded && juce::File::isAbsolutePath (rigFile) ? juce::File (rigFile) : juce::File();
     engine->undoManager.clearUndoHistory();
 
     const auto audioState = rig::readXml (settings->getValue ("audio"));
@@ -237,14 +238,14 @@ void ZanjaraApplication::removeLeftovers()
                          + " of an interrupted save from " + folder.getFullPathName().quoted() + "\n").toRawUTF8(), stderr);
 }
 
-void ZanjaraApplication::loadFirstRig()
+bool ZanjaraApplication::loadFirstRig()
 {
     const auto last = lastRigFile();
     if (last.existsAsFile())
     {
         juce::String error;
         if (engine->loadRig (last, error))
-            return;
+            return true;
 
         // The next autosave would replace a rig that only this start failed to read.
         const auto kept = keepUnreadable (last);
@@ -275,6 +276,7 @@ void ZanjaraApplication::loadFirstRig()
     if (! tree.isValid())
         tree = rig::empty ("NEW RIG");
     engine->loadRigTree (tree, "OPENED");
+    return false;
 }
 
 juce::AudioIODeviceCallback& ZanjaraApplication::audioCallback()

@@ -91,7 +91,8 @@ public:
 
 private:
     bool takeInstanceLock (const juce::String& commandLine);
-    void loadFirstRig();
+    /** True when the autosave was loaded; false when the start fell back to a factory or empty rig. */
+    bool loadFirstRig();
     void removeLeftovers();
     juce::AudioIODeviceCallback& audioCallback();
 
