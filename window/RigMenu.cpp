@@ -129,14 +129,13 @@ void MainComponent::rigMenuChosen (int id, const juce::Array<juce::File>& listed
     }
     else if (id == kOpen)
     {
-        chooser = std::make_unique<juce::FileChooser> ("OPEN A RIG", rigsFolder(), kRigWildcard);
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [this] (const juce::FileChooser& c)
-                              {
-                                  const auto file = c.getResult();
-                                  if (file.existsAsFile())
-                                      openRigFile (file);
-                              });
+        chooser = std::make_unique<FileDialog> ("OPEN A RIG", rigsFolder(), kRigWildcard);
+        chooser->launch (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                         [this] (const juce::File& file)
+                         {
+                             if (file.existsAsFile())
+                                 openRigFile (file);
+                         });
     }
     else if (id == kSave || id == kSaveAs)
         saveRig (id == kSaveAs);
@@ -172,15 +171,14 @@ void MainComponent::saveRig (bool saveAs)
         return writeRig (engine.currentFile);
 
     rigsFolder().createDirectory();
-    chooser = std::make_unique<juce::FileChooser> ("SAVE THE RIG", suggestedRigFile(), kRigWildcard);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [this] (const juce::FileChooser& c)
-                          {
-                              const auto file = c.getResult();
-                              if (file != juce::File())
-                                  writeRig (file);
-                          });
+    chooser = std::make_unique<FileDialog> ("SAVE THE RIG", suggestedRigFile(), kRigWildcard);
+    chooser->launch (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                         | juce::FileBrowserComponent::warnAboutOverwriting,
+                     [this] (const juce::File& file)
+                     {
+                         if (file != juce::File())
+                             writeRig (file);
+                     });
 }
 
 juce::File MainComponent::suggestedRigFile() const
@@ -191,7 +189,7 @@ juce::File MainComponent::suggestedRigFile() const
 void MainComponent::writeRig (juce::File file)
 {
     if (! file.hasFileExtension (rig::kFileExtension))
-        file = file.withFileExtension (rig::kFileExtension);
+        file = rig::fileIn (file.getParentDirectory(), file.getFileNameWithoutExtension() + rig::kFileExtension);
     const auto name = engine.rigTree[rig::name].toString();
     // A first save names the rig after its file, without an undo step.
     if (name == "NEW RIG" || name.isEmpty())

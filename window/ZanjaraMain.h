@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CanvasUnderlay.h"
+#include "FileDialog.h"
 #include "engine/Engine.h"
 #include "look/IconKey.h"
 #include "look/Learnable.h"
@@ -193,7 +194,7 @@ public:
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
     thanks::NameSpot nameSpot;
     thanks::Page thanksPage { "VESK HOST" };
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<FileDialog> chooser;
     juce::String status;
     juce::uint32 statusTime = 0;
     juce::Rectangle<int> pageArea;

@@ -188,6 +188,22 @@ TEST_F (RigFiles, ASaveKilledHalfwayLeavesNoRigToListAndIsRemovedAsALeftover)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*"), juce::Array<juce::File> { mine });
 }
 
+TEST (FileDialog, ANameIsANameInTheFolderShownAndAPathTheUsersChoice)
+{
+    const juce::File rigs ("/home/someone/Rigs");
+    const struct { juce::File root; const char* typed; juce::File meant; } cases[] = {
+        { rigs, "~ROOT.zanjara", rigs.getFullPathName() + "/~ROOT.zanjara" },
+        { rigs, "~", rigs.getFullPathName() + "/~" },
+        { rigs, "MY SET", rigs.getChildFile ("MY SET") },
+        { juce::File ("/"), "~x", juce::File ("/~x") },
+        { rigs, "/elsewhere/x.zanjara", juce::File ("/elsewhere/x.zanjara") },
+        { rigs, "~/x.zanjara", juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("x.zanjara") },
+        { rigs, "sub/x", rigs.getChildFile ("sub").getChildFile ("x") },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (FileDialog::fileFor (c.root, c.typed).getFullPathName(), c.meant.getFullPathName()) << c.typed;
+}
+
 TEST_F (RigFiles, AFileThatIsNoRigChangesNothing)
 {
     auto& engine = ready->engine;
