@@ -2,8 +2,9 @@
 # program started so that its own PID can be signalled. Sourced, not run.
 # Usage in a test: . common.sh <vesk-host> <built vst3 folder>
 
-host_exe=$1
+host_exe=$(cd "$(dirname "$1")" 2>/dev/null && pwd)/$(basename "$1")
 products=$2
+system_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 skip=77
 # Under CI a test that cannot run fails: it must never pass unrun.
 case "${CI:-}" in ""|0|false|FALSE) ;; *) skip=1 ;; esac
@@ -96,4 +97,26 @@ x_input_run() {
     mkdir -p "$shots"
   fi
   export JACK_DEFAULT_SERVER="vesk-none-$$" JACK_NO_START_SERVER=1
+}
+
+# drive TAG HOME ACTION...: one window run of ui_drive.sh (in its own Xvfb); shot actions are
+# dropped unless screenshots are asked for. Every action has one argument but drag, indialog and
+# those at a canvas point, which have two. grab NAME writes $work/NAME.png whether or not
+# screenshots are asked for. Sets ui_line to the VESK UI line the window printed at quit.
+drive() {
+  local tag=$1 home=$2
+  shift 2
+  local actions=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      shot) [ -n "$shots" ] && actions+=(shot "$shots/$2.png"); shift 2;;
+      grab) actions+=(shot "$work/$2.png"); shift 2;;   # a screenshot the test itself reads
+      drag|move|clickat|rclickat|popupat|indialog) actions+=("$1" "$2" "$3"); shift 3;;
+      *) actions+=("$1" "$2"); shift 2;;
+    esac
+  done
+  timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
+    bash "$system_dir/ui_drive.sh" "$host_exe" "$home" "$work/$tag" "${actions[@]}" >"$work/$tag.log" 2>&1 \
+    || { cat "$work/$tag.log"; fail "$tag: the run did not end cleanly"; }
+  ui_line=$(grep '^VESK UI  ' "$work/$tag.out") || fail "$tag: no VESK UI line at quit"
 }

@@ -3,7 +3,10 @@
 # Positions are canvas units, taken from the VESK_UI_CHECK line of the header keys.
 # Usage: ui_drive.sh <vesk-host> <home> <out prefix> ACTION...
 #   tab N | popup KEY (ctrl-click) | rpopup KEY (right button) | click KEY | wheel KEY (one step up)
-#   | key KEYS | wait SECONDS | shot FILE
+#   | key KEYS | type TEXT | wait SECONDS | shot FILE
+#   | dialog TITLE (a window of that title is up within 5 s, else the run fails)
+#   | indialog X Y (a click at pixels X Y of the last dialog, e.g. into its file name box)
+#   | focus main (the keyboard back to the main window, as a window manager gives it when a dialog closes)
 #   drag KEY DY (press on the key, move DY pixels down in steps, release)
 #   KEY is one of thanks rig tempo play rec skin midi undo save random reset history
 #   anywhere, in canvas units: move X Y | clickat X Y | rclickat X Y | popupat X Y | dragat X1 Y1 X2 Y2
@@ -42,6 +45,19 @@ while [ $# -gt 0 ]; do
     popup) move $(centre "$2"); xdotool keydown ctrl click 1 keyup ctrl; sleep 0.8; shift 2;;
     rpopup) move $(centre "$2"); xdotool click 3; sleep 0.8; shift 2;;
     key) xdotool key "$2"; sleep 0.4; shift 2;;
+    type) xdotool type --delay 40 "$2"; sleep 0.4; shift 2;;
+    dialog) seen=""
+            for _ in $(seq 1 50); do
+              seen=$(xdotool search --name "^$2\$" 2>/dev/null | head -n 1)
+              [ -n "$seen" ] && break
+              sleep 0.1
+            done
+            [ -n "$seen" ] || { echo "no window \"$2\" is up"; kill -KILL "$pid"; exit 1; }
+            eval "$(xdotool getwindowgeometry --shell "$seen")"
+            dx=$X dy=$Y
+            shift 2;;
+    focus) [ -n "$wid" ] && xdotool windowfocus --sync "$wid"; sleep 0.3; shift 2;;
+    indialog) move $((dx + $2)) $((dy + $3)); xdotool click 1; sleep 0.4; shift 3;;
     wheel) move $(centre "$2"); xdotool click 4; sleep 0.4; shift 2;;
     wait) sleep "$2"; shift 2;;
     drag) read -r x y <<<"$(centre "$2")"; move "$x" "$y"; xdotool mousedown 1; sleep 0.1

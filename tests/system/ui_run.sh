@@ -10,27 +10,6 @@ here=$(dirname "$0")
 
 x_input_run
 
-# drive TAG HOME ACTION...: one window run; shot actions are dropped unless screenshots are asked for.
-# Every action has one argument but drag and those at a canvas point, which have two.
-# grab NAME writes $work/NAME.png whether or not screenshots are asked for.
-drive() {
-  local tag=$1 home=$2
-  shift 2
-  local actions=()
-  while [ $# -gt 0 ]; do
-    case $1 in
-      shot) [ -n "$shots" ] && actions+=(shot "$shots/$2.png"); shift 2;;
-      grab) actions+=(shot "$work/$2.png"); shift 2;;   # a screenshot the test itself reads
-      drag|move|clickat|rclickat|popupat) actions+=("$1" "$2" "$3"); shift 3;;
-      *) actions+=("$1" "$2"); shift 2;;
-    esac
-  done
-  timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
-    bash "$here/ui_drive.sh" "$host_exe" "$home" "$work/$tag" "${actions[@]}" >"$work/$tag.log" 2>&1 \
-    || { cat "$work/$tag.log"; fail "$tag: the run did not end cleanly"; }
-  ui_line=$(grep '^VESK UI  ' "$work/$tag.out") || fail "$tag: no VESK UI line at quit"
-}
-
 learn_text='MIDI LEARN  |  PLAY / STOP  |  MOVE A KNOB OR FADER ON YOUR CONTROLLER'
 
 # 1. ZANJARA, the default: a tab, ctrl-click on PLAY and MIDI LEARN from its menu by keys, and
