@@ -39,6 +39,30 @@ void cannotWrite (Work& work, const juce::String& name, const juce::String& why)
     work.result.unwritten.add (name);
     work.result.notes.add (name + ": " + why);
 }
+
+// Each file through the safe writer: JUCE's folder copy takes a file cut short by a full disk
+// for a whole one.
+bool copyFolder (const juce::File& from, const juce::File& to)
+{
+    if (! to.createDirectory().wasOk())
+        return false;
+    for (const auto& item : from.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+    {
+        const auto copy = rig::childFile (to, item.getFileName());
+        bool whole = false;
+        if (item.isDirectory())
+            whole = copyFolder (item, copy);
+        else if (! writeReplacingStream (copy, [&item, &whole] (juce::OutputStream& out)
+                 {
+                     juce::FileInputStream in (item);
+                     whole = in.openedOk() && out.writeFromInputStream (in, -1) == in.getTotalLength();
+                 }))
+            whole = false;
+        if (! whole)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 int writeStems (Work& work, const juce::File& folder)
@@ -136,9 +160,11 @@ void copyLastTake (Work& work, const juce::File& folder)
     if (take == juce::File() || ! take.isDirectory())
         return;
     const auto copy = rig::childFile (folder, "TAKE " + take.getFileName());
-    if (take.copyDirectoryTo (copy))
+    if (copyFolder (take, copy))
         work.result.notes.add ("THE LAST TAKE (REC) IS IN " + copy.getFileName()
                                + ": a WAV per strip and the whole mix, whole bars from a bar line");
+    else
+        cannotWrite (work, copy.getFileName(), "the last take could not be copied whole into " + folder.getFullPathName());
 }
 
 void writeAbout (Work& work, const juce::File& folder, int bars)
@@ -161,8 +187,9 @@ void writeAbout (Work& work, const juce::File& folder, int bars)
     if (work.result.notes.isEmpty())
         text << "  nothing: it went over as it is.\n";
 
+    // JUCE's replaceWithText would move an empty file into place when the disk is full.
     const auto about = folder.getChildFile ("ABOUT THIS EXPORT.txt");
-    if (about.isDirectory() || ! about.replaceWithText (text, false, false, "\r\n"))
+    if (! writeReplacingStream (about, [&text] (juce::OutputStream& out) { out.writeText (text, false, false, "\r\n"); }))
         cannotWrite (work, about.getFileName(), "could not be written in " + folder.getFullPathName());
 }
 } // namespace vesk::zanjara::exporter

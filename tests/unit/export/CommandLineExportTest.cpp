@@ -26,10 +26,11 @@ protected:
             install (name);
     }
 
-    Outcome run (const juce::String& arguments) const
+    // `before` goes in front of the program, as a command that runs it.
+    Outcome run (const juce::String& arguments, const juce::String& before = {}) const
     {
         const auto outFile = home.getChildFile ("stdout.txt"), errFile = home.getChildFile ("stderr.txt");
-        const auto script = "cd " + work.getFullPathName().quoted ('\'') + " && " + juce::String (VESK_HOST_EXE).quoted ('\'') + " "
+        const auto script = "cd " + work.getFullPathName().quoted ('\'') + " && " + before + juce::String (VESK_HOST_EXE).quoted ('\'') + " "
                             + arguments + " >" + outFile.getFullPathName().quoted ('\'') + " 2>" + errFile.getFullPathName().quoted ('\'');
         juce::ChildProcess child;
         Outcome result;
@@ -152,4 +153,41 @@ TEST_F (ExportCommand, FailuresAndArguments)
     EXPECT_TRUE (noStems.out.startsWith ("exported " + work.getChildFile ("my folder/EL RIO.als").getFullPathName() + "\n"));
     EXPECT_FALSE (work.getChildFile ("my folder/STEMS").exists());
     EXPECT_FALSE (work.getChildFile ("my folder/ABOUT THIS EXPORT.txt").loadFileAsString().contains ("STEMS:"));
+}
+
+TEST_F (ExportCommand, ADiskWithNoRoomForTheAboutFileIsAFailureNeverAnEmptyOne)
+{
+    vesk::test::FakeLive live;
+    live.install();
+    // Uids of its own, so that every run writes files of the same sizes.
+    ASSERT_TRUE (work.getChildFile ("full.zanjara").replaceWithText (
+        "<RIG name=\"FULL\"><FIELDS><FIELD uid=\"aaaaaaaaaa\" product=\"VESK TORVEL\" kind=\"INSTRUMENT\"/></FIELDS>"
+        "<GATES><GATE uid=\"bbbbbbbbbb\" kind=\"audio\" src=\"field:aaaaaaaaaa\" dst=\"out:1\" on=\"1\" amount=\"1\"/></GATES>"
+        "<PORTS/><LEARN/></RIG>"));
+    const auto probe = run ("--export full.zanjara probe 1");
+    ASSERT_EQ (probe.code, 0) << probe.out << probe.err;
+
+    // A disk (tmpfs, in a mount namespace of the run's own) with room for the set and the stems,
+    // to the page, and none for the ABOUT file.
+    juce::int64 pages = 0;
+    for (const auto& f : work.getChildFile ("probe").findChildFiles (juce::File::findFiles, true))
+        if (f.getFileName() != "ABOUT THIS EXPORT.txt")
+            pages += (f.getSize() + 4095) / 4096;
+    ASSERT_GT (pages, 0);
+    ASSERT_TRUE (work.getChildFile ("disk").createDirectory());
+    if (run ("--list", "unshare -m sh -c 'mount -t tmpfs -o size=4k vesk-probe disk && exec \"$0\" \"$@\"' ").code != 0)
+        GTEST_SKIP() << "no mount namespace with a tmpfs here (it needs root): " << home.getChildFile ("stderr.txt").loadFileAsString();
+
+    const auto full = run ("--export full.zanjara disk/out 1",
+                           "unshare -m sh -c 'mount -t tmpfs -o size=" + juce::String (pages * 4) + "k vesk-full disk && \"$0\" \"$@\"; "
+                           "code=$?; find disk/out -type f -printf \"%P %s\\n\" | sort >written.txt; exit $code' ");
+    const auto written = work.getChildFile ("written.txt").loadFileAsString();
+    EXPECT_EQ (full.code, 1) << full.out << full.err << written;
+    EXPECT_TRUE (full.out.startsWith ("exported " + work.getChildFile ("disk/out/FULL.als").getFullPathName() + "\n")) << full.out;
+    EXPECT_TRUE (full.out.contains ("\n  note: ABOUT THIS EXPORT.txt: could not be written in ")) << full.out;
+    EXPECT_EQ (full.err, "not all of the export was written: ABOUT THIS EXPORT.txt\n");
+    // The set and the stems whole, and no ABOUT file at all, not even an empty one.
+    EXPECT_EQ (written, "FULL.als " + juce::String (work.getChildFile ("probe/FULL.als").getSize()) + "\n"
+                        "STEMS/01 TORVEL.wav " + juce::String (work.getChildFile ("probe/STEMS/01 TORVEL.wav").getSize()) + "\n"
+                        "STEMS/MAIN OUT (THE WHOLE MIX).wav " + juce::String (work.getChildFile ("probe/STEMS/MAIN OUT (THE WHOLE MIX).wav").getSize()) + "\n");
 }

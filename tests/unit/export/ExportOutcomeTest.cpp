@@ -19,7 +19,11 @@ TEST_F (ExportFixture, WhatCouldNotBeWrittenIsNamedAndNotClaimed)
           "ABOUT THIS EXPORT.txt", true },
         { "a folder where the mix stem goes", [] (const juce::File& f) { f.getChildFile ("STEMS/MAIN OUT (THE WHOLE MIX).wav/x").createDirectory(); },
           "STEMS/MAIN OUT (THE WHOLE MIX).wav", true },
+        { "a folder where a file of the last take goes", [] (const juce::File& f) { f.getChildFile ("TAKE 10-11-12/MAIN OUT.wav/x").createDirectory(); },
+          "TAKE 10-11-12", true },
     };
+    const auto take = folder.getSiblingFile ("vesk-take-source").getChildFile ("10-11-12");
+    ASSERT_TRUE (take.getChildFile ("MAIN OUT.wav").create());
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -27,6 +31,7 @@ TEST_F (ExportFixture, WhatCouldNotBeWrittenIsNamedAndNotClaimed)
         r.field ("aaaaaaaaaa", "VESK BELL", rig::kInstrument);
         r.audio (at ("aaaaaaaaaa"), rig::kMain);
         load (r);
+        engine.lastTake = take;
         folder.createDirectory();
         c.block (folder);
 
@@ -45,6 +50,7 @@ TEST_F (ExportFixture, WhatCouldNotBeWrittenIsNamedAndNotClaimed)
         EXPECT_EQ (folder.getChildFile ("STEMS").existsAsFile(), c.unwritten == "STEMS");   // what was there stays
         folder.deleteRecursively();
     }
+    take.getParentDirectory().deleteRecursively();
 }
 
 TEST_F (ExportFixture, AnOldSetIsReplacedWholeWithNothingLeftBeside)
