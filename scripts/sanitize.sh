@@ -7,12 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$here/build-sanitize"}
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-fi
+"$here/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 # No leak check: the products are loaded and unloaded again (dlclose), and LeakSanitizer's scan
 # at exit does not survive that (its tracer crashes after a passing test).
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
@@ -20,9 +16,4 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$here/scri
 cmake --build "$build" --parallel "$(nproc)" --target vesk-tests vesk-fuzz-rig
 
 # The whole-program runs (real-time JACK, the window) stay with the plain build.
-run=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" -E '^system\.')
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1280x800x24" "${run[@]}"
-else
-  "${run[@]}"
-fi
+"$here/scripts/ctest.sh" "$build" -E '^system\.'
