@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "support/RulerProduct.h"
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -448,15 +449,20 @@ TEST_F (TakeTest, TakesOpenAndCloseSafelyWhileAnotherThreadProcesses)
     play (0.0);
     block();
 
+    // At most 20 times real time: an unpaced thread ran far past a bar line while this one waited
+    // to be scheduled, and a take then outgrew its writer's buffer and lost samples.
     std::atomic<bool> running { true };
     std::thread audio ([&]
     {
         juce::AudioBuffer<float> buffer (2, kBlock);
         juce::MidiBuffer midi;
-        while (running)
+        const auto pace = std::chrono::duration<double> (kBlock / kRate / 20.0);
+        const auto started = std::chrono::steady_clock::now();
+        for (int64_t blocks = 1; running; ++blocks)
         {
             buffer.clear();
             engine->processBlock (buffer, midi);
+            std::this_thread::sleep_until (started + std::chrono::duration_cast<std::chrono::steady_clock::duration> (pace * (double) blocks));
         }
     });
 
