@@ -85,10 +85,7 @@ juce::String countOf (int n, const juce::String& what)
 
 juce::File Engine::takesFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-        .getChildFile ("Quarnwick")
-        .getChildFile ("VESK ZANJARA")
-        .getChildFile ("Takes");
+    return rig::programFolder (juce::File::userMusicDirectory).getChildFile ("Takes");
 }
 
 juce::File Engine::takeFolder (juce::Time when) const

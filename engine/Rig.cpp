@@ -345,6 +345,12 @@ bool safeForTree (const juce::XmlElement& xml)
     }
     return true;
 }
+
+juce::File programFolder (juce::File::SpecialLocationType userFolder)
+{
+    return juce::File::getSpecialLocation (userFolder).getChildFile (kProgramFolder);
+}
+
 juce::File childFile (const juce::File& folder, const juce::String& name, const juce::String& suffix)
 {
     // createLegalFileName takes out every separator; a leading "~" would still make

@@ -51,6 +51,15 @@ inline constexpr juce::int64 kMaxEntityCopies = 32 * 1024 * 1024;
     named "base64:..." as a binary block of the byte count the text states, so each of those
     must claim no more than its characters hold (as decodeState demands). */
 bool safeForTree (const juce::XmlElement& xml);
+
+/** The program's folder below one of the user's own, the maker's folder first. */
+inline const juce::String kProgramFolder { "Quarnwick/VESK ZANJARA" };
+
+/** kProgramFolder under a user folder: under the music folder the rigs, takes, exports and the
+    controller file; under the application data folder the settings, the product cache and the
+    autosave. */
+juce::File programFolder (juce::File::SpecialLocationType userFolder);
+
 /** The child of a folder named by outside text (a rig or product name): made a legal file name
     and joined by hand, so no name ("~x", "..", a separator) can lead outside the folder. The
     suffix (the system's own: a time, an extension) follows as it stands, so the cut of a long

@@ -1,4 +1,5 @@
 #include "host/ZanjaraCatalog.h"
+#include "engine/Rig.h"
 #include "engine/SafeFile.h"
 #include "engine/XmlRead.h"
 #include "host/ScanChild.h"
@@ -65,9 +66,7 @@ std::vector<ProductInfo> Catalog::products() const
 
 juce::File Catalog::settingsFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Quarnwick")
-        .getChildFile ("VESK ZANJARA");
+    return rig::programFolder (juce::File::userApplicationDataDirectory);
 }
 
 juce::File Catalog::defaultScanExecutable()

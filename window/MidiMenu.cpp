@@ -21,7 +21,7 @@ enum MidiMenuIds
 
 juce::File MainComponent::controllerFile()
 {
-    return rigsFolder().getParentDirectory().getChildFile ("VESK HOST - Launch Control XL 3.syx");
+    return rig::programFolder (juce::File::userMusicDirectory).getChildFile ("VESK HOST - Launch Control XL 3.syx");
 }
 
 juce::PopupMenu MainComponent::midiMenu (juce::StringArray& targets) const

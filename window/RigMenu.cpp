@@ -28,7 +28,7 @@ enum RigMenuIds
 
 const juce::String kRigWildcard = "*" + rig::kFileExtension;
 
-juce::File exportsFolder() { return MainComponent::rigsFolder().getParentDirectory().getChildFile ("Exports"); }
+juce::File exportsFolder() { return rig::programFolder (juce::File::userMusicDirectory).getChildFile ("Exports"); }
 
 /** The rig files of the rigs folder, in name order. */
 juce::Array<juce::File> myRigs()
@@ -42,10 +42,7 @@ juce::Array<juce::File> myRigs()
 
 juce::File MainComponent::rigsFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-        .getChildFile ("Quarnwick")
-        .getChildFile ("VESK ZANJARA")
-        .getChildFile ("Rigs");
+    return rig::programFolder (juce::File::userMusicDirectory).getChildFile ("Rigs");
 }
 
 juce::PopupMenu MainComponent::rigMenu (juce::Array<juce::File>& listed) const

@@ -157,7 +157,7 @@ void ZanjaraApplication::initialise (const juce::String& commandLine)
     juce::PropertiesFile::Options options;
     options.applicationName = "settings";
     options.filenameSuffix = ".xml";
-    options.folderName = "Quarnwick/VESK ZANJARA";
+    options.folderName = rig::kProgramFolder;
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;

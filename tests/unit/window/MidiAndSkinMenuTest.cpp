@@ -92,6 +92,7 @@ TEST_F (Menus, TheControllerFileIsTheEnginesBytesReplacedWhole)
     const auto file = MainComponent::controllerFile();
     EXPECT_EQ (file.getFileName(), "VESK HOST - Launch Control XL 3.syx");
     EXPECT_EQ (file.getParentDirectory(), MainComponent::rigsFolder().getParentDirectory());
+    EXPECT_EQ (file.getParentDirectory(), Engine::takesFolder().getParentDirectory());
     file.deleteFile();
     juce::StringArray targets;
     for (int i = 0; i < 2; ++i)
