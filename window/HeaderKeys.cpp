@@ -19,6 +19,11 @@ juce::String transactionName (const juce::UndoManager& undo, bool undone)
 }
 } // namespace
 
+const char* MainComponent::midiTip (bool learnWaiting)
+{
+    return learnWaiting ? kMidiWaitingTip : kMidiTip;
+}
+
 void MainComponent::installHeaderActions()
 {
     rigButton.onClick = [this] { showRigMenu(); };
@@ -109,7 +114,7 @@ void MainComponent::refreshKeys()
     if (waiting != midiKey.getToggleState())
     {
         midiKey.setToggleState (waiting, juce::dontSendNotification);
-        midiKey.setTooltip (waiting ? kMidiWaitingTip : kMidiTip);
+        midiKey.setTooltip (midiTip (waiting));
     }
 }
 } // namespace vesk::zanjara

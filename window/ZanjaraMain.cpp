@@ -31,7 +31,6 @@ const char* const kUndoTip = "UNDO (ctrl-Z)";
 const char* const kRedoTip = "REDO (ctrl-shift-Z)";
 const char* const kHistoryTip = "HISTORY: every change, newest at the top; click one to go back to it";
 const char* const kResetTip = "RESET: choose what goes back to the start, part by part. UNDO takes it back";
-const char* const kMidiTip = "MIDI: MIDI LEARN for the rig, and what is learned";
 const char* const kTempoTip = "TEMPO for the whole rig: every product's SYNC, MAREVA TIDE and sequencers follow it. "
                               "Drag up / down (SHIFT: fine), the wheel; double-click: 120; right-click: MIDI LEARN";
 
@@ -68,7 +67,7 @@ MainComponent::MainComponent (Engine& e, Hooks h)
       redoKey (2, kRedoTip),
       historyKey (3, kHistoryTip),
       resetKey (4, kResetTip),
-      midiKey (5, kMidiTip)
+      midiKey (5, midiTip (false))
 {
     setLookAndFeel (&lookAndFeel);
     installAsDefault (lookAndFeel);

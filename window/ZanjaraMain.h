@@ -205,6 +205,8 @@ private:
     void repaintCanvas (juce::Rectangle<int> canvasArea);
     void installHeaderActions();
     void refreshKeys();
+    /** The MIDI key's tooltip, while a learn waits or not. */
+    static const char* midiTip (bool learnWaiting);
     void layoutPanels();
     void closeOtherPanels (const void* keep);
     void openPanel (juce::Component& panel, juce::Button& key);
