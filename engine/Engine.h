@@ -176,6 +176,10 @@ public:
     void setLookahead (double ms);
     juce::String gateWhy (const juce::String& uid) const;
     juce::String describe (const juce::String& endpoint) const;
+    /** A pair of endpoints as the user reads it: the two names joined by " > ". */
+    juce::String describe (const juce::String& src, const juce::String& dst) const;
+    /** A GATE's two ends, as `describe` gives a pair; "? > ?" for no gate. */
+    juce::String describeGate (const juce::ValueTree& gate) const;
 
     // Takes
     /** One file of the current take, opened or not, and what has reached it. */

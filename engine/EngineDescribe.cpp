@@ -34,4 +34,14 @@ juce::String Engine::describe (const juce::String& endpoint) const
             return "?";
     }
 }
+
+juce::String Engine::describe (const juce::String& src, const juce::String& dst) const
+{
+    return describe (src) + " > " + describe (dst);
+}
+
+juce::String Engine::describeGate (const juce::ValueTree& gate) const
+{
+    return describe (gate[rig::src].toString(), gate[rig::dst].toString());
+}
 } // namespace vesk::zanjara

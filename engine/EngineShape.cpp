@@ -51,9 +51,7 @@ void Engine::setMidiShape (const juce::String& uid, const MidiShape& shape, cons
     if (! g.isValid())
         return;
     if (batchDepth == 0)
-        step (undoManager, stepName.isNotEmpty() ? stepName
-                                                 : "MIDI " + describe (g[rig::src].toString()) + " > "
-                                                       + describe (g[rig::dst].toString()));
+        step (undoManager, stepName.isNotEmpty() ? stepName : "MIDI " + describeGate (g));
 
     auto* um = &undoManager;
     g.setProperty (rig::channel, juce::jlimit (0, 16, shape.channel), um);

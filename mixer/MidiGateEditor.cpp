@@ -123,8 +123,7 @@ juce::String MidiGateEditor::route() const
 {
     if (engine == nullptr)
         return {};
-    const auto gate = engine->gate (gateUid);
-    return engine->describe (gate[rig::src].toString()) + " > " + engine->describe (gate[rig::dst].toString());
+    return engine->describeGate (engine->gate (gateUid));
 }
 
 void MidiGateEditor::add (const juce::String& label, int lo, int hi, std::function<juce::String (int)> formatter,

@@ -38,11 +38,6 @@ void tell (const Say& say, const juce::String& text)
         say (text);
 }
 
-juce::String route (Engine& engine, const juce::ValueTree& gate)
-{
-    return engine.describe (gate[rig::src].toString()) + " > " + engine.describe (gate[rig::dst].toString());
-}
-
 juce::String transposeText (int t)
 {
     juce::String text = (t > 0 ? "+" : "") + juce::String (t);
@@ -65,7 +60,7 @@ void writeChannelAndTranspose (Engine& engine, const juce::String& uid, int chan
     if (! gate.isValid())
         return;
     if (engine.batchDepth == 0)
-        Engine::step (engine.undoManager, "MIDI " + route (engine, gate));
+        Engine::step (engine.undoManager, "MIDI " + engine.describeGate (gate));
     gate.setProperty (rig::channel, juce::jlimit (0, 16, channel), &engine.undoManager);
     gate.setProperty (rig::transpose, juce::jlimit (-48, 48, transpose), &engine.undoManager);
 }
@@ -107,7 +102,7 @@ juce::PopupMenu buildGateMenu (Engine& engine, const juce::String& gateUid)
     const bool open = gate[rig::on];
 
     juce::PopupMenu menu;
-    menu.addSectionHeader ("GATE  " + route (engine, gate));
+    menu.addSectionHeader ("GATE  " + engine.describeGate (gate));
     menu.addItem (kOpenClose, open ? "CLOSE (ITS AMOUNT STAYS)" : "OPEN");
 
     if (midi)
@@ -185,7 +180,7 @@ void gateMenuPicked (Engine& engine, const juce::String& uid, int id, const Say&
         auto shape = engine.midiShape (uid);
         shape.lowest = id == kMiddleCAndUp ? 60 : 0;
         shape.highest = id == kBelowMiddleC ? 59 : 127;
-        engine.setMidiShape (uid, shape, "ZONE " + route (engine, gate));
+        engine.setMidiShape (uid, shape, "ZONE " + engine.describeGate (gate));
     }
     else if (id == kSplitBelow || id == kSplitAndUp)
         awaitSplit (engine, uid, id, say);

@@ -123,14 +123,9 @@ const GatesView::Cell* GatesView::cell (int index) const
 
 juce::ValueTree GatesView::gateOf (const Cell& c) const { return engine->findGate (c.kind, c.src, c.dst); }
 
-juce::String GatesView::route (const Cell& c) const
-{
-    return engine->describe (c.src) + " > " + engine->describe (c.dst);
-}
-
 juce::String GatesView::tooltipFor (const Cell& c) const
 {
-    auto text = route (c);
+    auto text = engine->describe (c.src, c.dst);
     if (! c.allowed)
         return text + ": CAN'T (" + (c.kind == rig::kMidi ? "MIDI CAN'T RUN IN A CIRCLE" : kUphill) + ")";
 
@@ -204,7 +199,8 @@ void GatesView::mouseDrag (const juce::MouseEvent& e)
     const auto uid = gate[rig::uid].toString();
     engine->setGateAmount (uid, amountAtPress + (float) dy / -120.0f, ! moved);
     moved = true;
-    tell ("GATE  |  " + route (*c) + "  |  " + juce::String (percentOf (engine->gate (uid)[rig::amount])) + " %");
+    tell ("GATE  |  " + engine->describe (c->src, c->dst) + "  |  "
+          + juce::String (percentOf (engine->gate (uid)[rig::amount])) + " %");
 }
 
 void GatesView::mouseUp (const juce::MouseEvent&)
@@ -217,7 +213,7 @@ void GatesView::mouseUp (const juce::MouseEvent&)
 
     if (! target.allowed)
     {
-        tell ("NO  |  " + route (target) + "  |  " + kUphill);
+        tell ("NO  |  " + engine->describe (target.src, target.dst) + "  |  " + kUphill);
         return;
     }
     if (const auto gate = gateOf (target); gate.isValid())
@@ -228,7 +224,7 @@ void GatesView::mouseUp (const juce::MouseEvent&)
     if (const auto port = portOfMidiOut (target.dst); port.isNotEmpty() && ! engine->portOn ("out", port))
         engine->setPortOn ("out", port, true);
     if (engine->addGate (target.kind, target.src, target.dst).isNotEmpty())
-        tell ("DUG  |  " + route (target));
+        tell ("DUG  |  " + engine->describe (target.src, target.dst));
 }
 
 void GatesView::mouseDoubleClick (const juce::MouseEvent& e)

@@ -68,7 +68,6 @@ private:
     int cellAt (juce::Point<float> point) const;
     const Cell* cell (int index) const;
     juce::ValueTree gateOf (const Cell& c) const;
-    juce::String route (const Cell& c) const;
     juce::String tooltipFor (const Cell& c) const;
     void tell (const juce::String& text) const;
 

@@ -55,3 +55,17 @@ TEST (Describe, AHardwareBoxIsNamedByItsProduct)
     engine.rigTree.getChildWithName (rig::FIELDS).appendChild (box, nullptr);
     EXPECT_EQ (engine.describe ("field:00000000aa"), "MY SYNTH");
 }
+
+TEST (Describe, APairIsBothNamesJoinedAsEveryPageAndUndoLabelShowsThem)
+{
+    TestMaker maker;
+    TestPortHub hub;
+    Engine engine (maker, hub);
+    const auto quebril = engine.addField (TestMaker::info ("VESK QUEBRIL", "EFFECT"));
+    const auto uid = engine.addGate (rig::kAudio, "in:2", "field:" + quebril + ":side");
+
+    EXPECT_EQ (engine.describe ("in:1", rig::kMain), "INPUTS 1-2 > MAIN OUT");
+    EXPECT_EQ (engine.describe ("field:" + quebril, "gate:x"), "QUEBRIL > ?");
+    EXPECT_EQ (engine.describeGate (engine.gate (uid)), "INPUTS 3-4 > QUEBRIL SIDE CHAIN");
+    EXPECT_EQ (engine.describeGate (engine.gate ("0123456789")), "? > ?");
+}
