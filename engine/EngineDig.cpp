@@ -88,7 +88,7 @@ juce::String Engine::addGate (const juce::String& kind, const juce::String& src,
     if (loop && kind != rig::kAudio)
     {
         if (onStatus)
-            onStatus ("NO  |  " + describe (src) + " > " + describe (dst) + "  |  MIDI CAN'T RUN IN A CIRCLE");
+            onStatus ("NO  |  " + describe (src, dst) + "  |  MIDI CAN'T RUN IN A CIRCLE");
         return {};
     }
 
@@ -107,7 +107,7 @@ juce::String Engine::addGate (const juce::String& kind, const juce::String& src,
         amount = 0.5;
 
     if (batchDepth == 0)
-        step (undoManager, "DIG " + describe (src) + " > " + describe (dst));
+        step (undoManager, "DIG " + describe (src, dst));
 
     auto g = rig::newGate (kind, src, dst, amount);
     const auto uid = g[rig::uid].toString();
@@ -116,7 +116,7 @@ juce::String Engine::addGate (const juce::String& kind, const juce::String& src,
     container (rigTree, rig::GATES, undoManager).appendChild (g, &undoManager);
 
     if (loop && onStatus)
-        onStatus ("A LOOP  |  " + describe (src) + " > " + describe (dst)
+        onStatus ("A LOOP  |  " + describe (src, dst)
                   + "  |  THE WATER RUNS BACK UPHILL, ONE BLOCK LATE, THROUGH A SAFETY (NEVER ABOVE 95 %)");
     return uid;
 }
@@ -164,7 +164,7 @@ void Engine::removeGate (const juce::String& uid)
     if (! g.isValid())
         return;
     if (batchDepth == 0)
-        step (undoManager, "FILL IN " + describe (g[rig::src].toString()) + " > " + describe (g[rig::dst].toString()));
+        step (undoManager, "FILL IN " + describeGate (g));
     g.getParent().removeChild (g, &undoManager);
 }
 
@@ -189,7 +189,7 @@ void Engine::setSend (const juce::String& fieldUid, const juce::String& returnUi
 
     std::optional<Batch> batch;
     if (newStep)
-        batch.emplace (*this, "SEND " + describe (src) + " > " + describe (dst));
+        batch.emplace (*this, "SEND " + describe (src, dst));
 
     const float value = std::isnan (amount) ? 0.0f : juce::jlimit (0.0f, 1.0f, amount);
     if (value > 0.0f && ! g.isValid())

@@ -97,8 +97,7 @@ void Engine::setGateOn (const juce::String& uid, bool on)
     if (! g.isValid() || (bool) g.getProperty (rig::on, false) == on)
         return;
     if (batchDepth == 0)
-        step (undoManager, juce::String (on ? "OPEN " : "CLOSE ") + describe (g[rig::src].toString()) + " > "
-                               + describe (g[rig::dst].toString()));
+        step (undoManager, juce::String (on ? "OPEN " : "CLOSE ") + describeGate (g));
     g.setProperty (rig::on, on, &undoManager);
 }
 
@@ -108,7 +107,7 @@ void Engine::setGateAmount (const juce::String& uid, float amount, bool newStep)
     if (! g.isValid())
         return;
     if (newStep && batchDepth == 0)
-        step (undoManager, "GATE " + describe (g[rig::src].toString()) + " > " + describe (g[rig::dst].toString()));
+        step (undoManager, "GATE " + describeGate (g));
     g.setProperty (rig::amount, (double) clampOr (amount, 0.0f, 1.0f, 0.0f), &undoManager);
 }
 } // namespace vesk::zanjara

@@ -315,8 +315,7 @@ juce::String Engine::describeTarget (const juce::String& target) const
     if (t.kind == rig::Target::gate)
     {
         const auto g = gate (t.uid);
-        const auto name = g.isValid() ? describe (g[rig::src].toString()) + " > " + describe (g[rig::dst].toString())
-                                      : juce::String();
+        const auto name = g.isValid() ? describeGate (g) : juce::String();
         return "GATE " + name + (t.aspect == "on" ? " OPEN / CLOSE" : " AMOUNT");
     }
     return target.toUpperCase();

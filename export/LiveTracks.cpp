@@ -264,7 +264,7 @@ void fillTrack (Work& work, juce::XmlElement* track, const juce::StringArray& ch
                 if (auto* send = sends->getChildElement (k))
                     setValue (path (send, "Send/Manual"), fixed (limited (w->on ? w->amount : 0.0f, kFloor, kSendCeiling)));
             if (m < chain.size() - 1)
-                work.result.notes.add ("SEND " + work.engine.describe (w->src) + " > " + work.engine.describe (w->dst)
+                work.result.notes.add ("SEND " + work.engine.describe (w->src, w->dst)
                                        + ": in Live it leaves from the end of the track");
         }
     }
@@ -370,7 +370,7 @@ void routeMidi (Work& work)
         const auto src = rig::parse (w.src), dst = rig::parse (w.dst);
         if (dst.kind == 6)
         {
-            work.result.notes.add ("MIDI " + work.engine.describe (w.src) + " > " + work.engine.describe (w.dst)
+            work.result.notes.add ("MIDI " + work.engine.describe (w.src, w.dst)
                                    + ": set the track's MIDI To in Live");
             work.placedWires.insert (&w);
         }
@@ -451,7 +451,7 @@ void noteLeftOut (Work& work)
             // A side chain already has its note.
             if (work.placedWires.count (&w) > 0 || rig::parse (w.dst).kind == 4)
                 continue;
-            work.result.notes.add ("GATE " + work.engine.describe (w.src) + " > " + work.engine.describe (w.dst)
+            work.result.notes.add ("GATE " + work.engine.describe (w.src, w.dst)
                                    + ": Live's tracks have no place for it, so it is left out");
         }
 }

@@ -73,7 +73,7 @@ void readRig (Work& work)
         Wire w;
         w.src = g[rig::src].toString();
         w.dst = g[rig::dst].toString();
-        const auto ends = engine.describe (w.src) + " > " + engine.describe (w.dst);
+        const auto ends = engine.describe (w.src, w.dst);
         if ((bool) g.getProperty (rig::loop, false))
         {
             notes.add ("LOOP " + ends + ": Live has no loops between tracks, so it is left out (a return sending to itself comes close)");

@@ -127,7 +127,7 @@ void MixerView::Strip::addSend (const juce::String& returnUid)
         const auto& s = sends[index];
         if (s.drag == nullptr)
             sends[index].drag = std::make_unique<Batch> (
-                engine, "SEND " + engine.describe ("field:" + uid) + " > " + engine.describe ("field:" + s.ret));
+                engine, "SEND " + engine.describe ("field:" + uid, "field:" + s.ret));
     };
     knob.onDragEnd = [this, index] { sends[index].drag.reset(); };
     knob.onValueChange = [this, index]

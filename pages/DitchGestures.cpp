@@ -184,8 +184,7 @@ void DitchView::mouseDrag (const juce::MouseEvent& e)
     engine->setGateAmount (pressedGate, amountAtPress - (float) dy / 160.0f, ! moved);
     moved = true;
     const float now = (float) shown (engine->gate (pressedGate).getProperty (rig::amount, 0.0), 0.0);
-    say ("GATE  |  " + engine->describe (gate[rig::src].toString()) + " > " + engine->describe (gate[rig::dst].toString())
-         + "  |  " + juce::String (juce::roundToInt (now * 100.0f)) + " %");
+    say ("GATE  |  " + engine->describeGate (gate) + "  |  " + juce::String (juce::roundToInt (now * 100.0f)) + " %");
 }
 
 void DitchView::mouseUp (const juce::MouseEvent& e)
@@ -242,7 +241,7 @@ void DitchView::finishDig (juce::Point<float> p)
         return;
 
     const auto uid = engine->addGate (digKind, digSrc, target);
-    const auto names = engine->describe (digSrc) + " > " + engine->describe (target);
+    const auto names = engine->describe (digSrc, target);
     if (uid.isNotEmpty())
     {
         const auto why = engine->gateWhy (uid);

@@ -75,7 +75,7 @@ int render (Catalog& catalog, const juce::StringArray& tokens, int i)
     }
     for (const auto& g : engine.rigTree.getChildWithName (rig::GATES))
     {
-        std::cout << "  gate " << engine.describe (g[rig::src].toString()) << " > " << engine.describe (g[rig::dst].toString());
+        std::cout << "  gate " << engine.describeGate (g);
         const auto why = engine.gateWhy (g[rig::uid].toString());
         if (why.isNotEmpty())
             std::cout << "  (" << why << ")";
