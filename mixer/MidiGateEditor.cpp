@@ -104,10 +104,10 @@ void MidiGateEditor::detach()
     watched.removeListener (this);
     if (engine != nullptr)
         for (auto& row : rows)
-            if (row.slider->getProperties().contains ("raised"))
+            if (row.raised)
             {
                 // A drag cut short by closing: its undo step must not stay open for every later edit.
-                row.slider->getProperties().remove ("raised");
+                row.raised = false;
                 engine->batchDepth = juce::jmax (0, engine->batchDepth - 1);
             }
     engine = nullptr;
@@ -136,19 +136,21 @@ void MidiGateEditor::add (const juce::String& label, int lo, int hi, std::functi
     // The whole range over 300 px of drag: a bar that snaps to the mouse would ignore the sensitivity.
     s->setSliderSnapsToMousePosition (false);
     s->setMouseDragSensitivity (300);
-    s->onDragStart = [this, s]
+    // Rows are only ever appended: an index stays the row's.
+    const auto index = rows.size();
+    s->onDragStart = [this, index]
     {
         if (engine == nullptr)
             return;
-        s->getProperties().set ("raised", true);
+        rows[index].raised = true;
         if (engine->batchDepth++ == 0)
             Engine::step (engine->undoManager, "MIDI " + route());
     };
-    s->onDragEnd = [this, s]
+    s->onDragEnd = [this, index]
     {
-        if (engine == nullptr || ! s->getProperties().contains ("raised"))
+        if (engine == nullptr || ! rows[index].raised)
             return;
-        s->getProperties().remove ("raised");
+        rows[index].raised = false;
         engine->batchDepth = juce::jmax (0, engine->batchDepth - 1);
         // The row kept what the hand set while the engine may have stored otherwise (it keeps
         // each pair in order): now it shows the rig again.
@@ -166,7 +168,6 @@ void MidiGateEditor::add (const juce::String& label, int lo, int hi, std::functi
     {
         button = std::make_unique<juce::TextButton> ("NEXT KEY");
         button->setTooltip ("Play a key on your keyboard: it becomes " + label);
-        const auto index = rows.size();
         button->onClick = [this, index] { awaitKey (rows[index]); };
         addAndMakeVisible (*button);
     }
@@ -232,7 +233,7 @@ void MidiGateEditor::load()
     {
         auto& slider = *rows[i].slider;
         // A row in the hand keeps what the hand sets.
-        if (! slider.getProperties().contains ("raised") && ! slider.isMouseButtonDown())
+        if (! rows[i].raised && ! slider.isMouseButtonDown())
             slider.setValue (values[i], juce::dontSendNotification);
         slider.updateText();
     }

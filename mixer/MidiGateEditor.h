@@ -39,6 +39,8 @@ public:
         juce::String label;
         std::unique_ptr<QuietSlider> slider;
         std::unique_ptr<juce::TextButton> nextKey;
+        /** The row's drag has raised the engine's batch depth (and opened its undo step). */
+        bool raised = false;
     };
 
     void add (const juce::String& label, int lo, int hi, std::function<juce::String (int)> formatter, bool playable);

@@ -42,18 +42,16 @@ void barSlider (juce::Slider& s, double hi, double interval)
     s.setTextValueSuffix (" ms");
 }
 
-const juce::Identifier kHeld { "held" };
+// A bar in the hand: dragging or under a pressed button. Such a bar writes once, at the drag's
+// end, and is never set from the rig.
+bool held (const RiverView::MsBar& s) { return s.dragging || s.isMouseButtonDown(); }
 
-// A slider in the hand: between JUCE's drag start and end (mouse, wheel or typed value) or under a
-// pressed button. Such a slider writes once, at the drag's end, and is never set from the rig.
-bool held (const juce::Slider& s) { return s.getProperties().contains (kHeld) || s.isMouseButtonDown(); }
-
-void writesAtDragEnd (juce::Slider& s, std::function<void (double)> write)
+void writesAtDragEnd (RiverView::MsBar& s, std::function<void (double)> write)
 {
-    s.onDragStart = [&s] { s.getProperties().set (kHeld, true); };
+    s.onDragStart = [&s] { s.dragging = true; };
     s.onDragEnd = [&s, write]
     {
-        s.getProperties().remove (kHeld);
+        s.dragging = false;
         write (s.getValue());
     };
     s.onValueChange = [&s, write]
@@ -184,7 +182,7 @@ void RiverView::makeRows (const juce::StringArray& inputs, const juce::StringArr
         row->extra = std::make_unique<Key> ("CLOCK", led);
         row->extra->setTooltip ("CLOCK: the rig's MIDI clock (24 ppq) with START, STOP and SONG POSITION goes out here");
         row->extra->onClick = [this, name] { toggleClock (name); };
-        row->late = std::make_unique<QuietSlider>();
+        row->late = std::make_unique<MsBar>();
         auto* late = row->late.get();
         barSlider (*late, kMaxLateMs, 0.5);
         setSliderTip (*late, "LATE: how late this box sounds after its notes and clock arrive (ms). With a LOOKAHEAD, "

@@ -31,11 +31,19 @@ public:
 
     void rebuild();
 
+    /** A milliseconds bar (LOOKAHEAD, a port's LATE) that writes the rig once, when the hand lets go. */
+    class MsBar : public QuietSlider
+    {
+    public:
+        /** Between JUCE's drag start and end: a mouse drag, a wheel move or a typed value. */
+        bool dragging = false;
+    };
+
     struct Row
     {
         juce::String name;
         std::unique_ptr<juce::ToggleButton> on, extra;
-        std::unique_ptr<QuietSlider> late;
+        std::unique_ptr<MsBar> late;
         juce::Rectangle<int> bounds;
     };
 
@@ -47,7 +55,7 @@ public:
     std::vector<std::unique_ptr<Row>> ins, outs;
     juce::TextButton clockButton { "THE RIG'S OWN CLOCK" };
     juce::TextButton rescanButton { "LOOK FOR VESK PRODUCTS AGAIN" };
-    QuietSlider lookahead;
+    MsBar lookahead;
     juce::StringArray knownInputs, knownOutputs;
     juce::Rectangle<int> interfaceArea, inArea, outArea, productsArea;
     bool needsRebuild = false;

@@ -115,6 +115,25 @@ TEST_F (EditorFixture, ARowDraggedPastItsPartnerShowsTheRigWhenLetGo)
     }
 }
 
+// Closing lets go of the drag's step: later edits are never folded into it.
+TEST_F (EditorFixture, AnEditorClosedMidDragLeavesNoStepOpen)
+{
+    auto& s = slider (transpose);
+    {
+        Hand hand (s, { (float) s.getPositionOfValue (0.0), 11.0f });
+        hand.dragTo ({ (float) s.getPositionOfValue (6.0), 11.0f });
+        ASSERT_EQ (engine.batchDepth, 1);
+        ui::MidiGateEditor::closeAll();
+        EXPECT_EQ (engine.batchDepth, 0);
+    }   // the hand lets go of an editor already cut loose
+    EXPECT_EQ (engine.batchDepth, 0);
+
+    const auto before = steps();
+    engine.setGateAmount (audio, 0.3f, true);
+    EXPECT_EQ (steps(), before + 1);
+    EXPECT_EQ (lastStep(), "GATE BELL > MAIN OUT");
+}
+
 TEST_F (EditorFixture, ATypedValueIsOneStep)
 {
     typeInto (slider (softest), "40");
