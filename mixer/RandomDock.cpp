@@ -2,10 +2,14 @@
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
 #include "look/SliderTip.h"
-#include "window/RandomRoll.h"
 
 namespace vesk::zanjara::ui
 {
+juce::String amountWord (float percent)
+{
+    return percent < 25.0f ? "SUBTLE" : percent < 50.0f ? "MILD" : percent < 80.0f ? "BOLD" : "WILD";
+}
+
 namespace
 {
 constexpr int kDefaultAmount = 60;

@@ -9,6 +9,10 @@
 
 namespace vesk::zanjara::ui
 {
+/** "SUBTLE", "MILD", "BOLD" or "WILD" for an amount of 0 to 100: the dock shows it beside
+    AMOUNT, and a roll's undo step is named with it. */
+juce::String amountWord (float percent);
+
 /** A floating panel of tickable chips, quick-set keys, AMOUNT, a go and a close key (and, for
     RANDOM, ORIGINAL). It changes nothing itself: it hands the ticked names and the amount to
     its owner, who writes a result line back into `message`. */

@@ -1,14 +1,10 @@
 #include "RandomRoll.h"
 #include "engine/RigEdits.h"
 #include "look/Shown.h"
+#include "mixer/RandomDock.h"
 
 namespace vesk::zanjara
 {
-juce::String amountWord (float percent)
-{
-    return percent < 25.0f ? "SUBTLE" : percent < 50.0f ? "MILD" : percent < 80.0f ? "BOLD" : "WILD";
-}
-
 juce::String rollRandom (Engine& engine, const juce::StringArray& ticked, float amount, juce::Random& random)
 {
     if (ticked.isEmpty())
@@ -20,7 +16,7 @@ juce::String rollRandom (Engine& engine, const juce::StringArray& ticked, float 
 
     const auto names = ticked.joinIntoString (" ");
     // The whole roll is one step: an armed macro must not make its first write a mapping of its own.
-    const Batch batch (engine, "RANDOM " + names + " (" + amountWord (100.0f * amount) + ")");
+    const Batch batch (engine, "RANDOM " + names + " (" + ui::amountWord (100.0f * amount) + ")");
     auto* undo = &engine.undoManager;
 
     if (ticked.contains ("LEVELS"))

@@ -4,9 +4,6 @@
 
 namespace vesk::zanjara
 {
-/** "SUBTLE", "MILD", "BOLD" or "WILD" for an amount of 0 to 100. */
-juce::String amountWord (float percent);
-
 /** Rolls the ticked parts of the mix (LEVELS, SENDS, ROUTES) a random distance, amount 0..1,
     towards random values, as one undo step; keeps the rig from before the series. Returns the
     dock's message line. */
