@@ -28,37 +28,37 @@ End parse (const juce::String& s)
         const auto rest = s.substring (6);
         if (rest.endsWith (":side"))
         {
-            end.kind = 4;
+            end.kind = End::sideChain;
             end.id = rest.dropLastCharacters (5);
         }
         else
         {
-            end.kind = 3;
+            end.kind = End::field;
             end.id = rest;
         }
     }
     else if (s.startsWith ("in:"))
     {
-        end.kind = 1;
+        end.kind = End::inputPair;
         end.number = atoiOf (afterFirstColon (s));
     }
     else if (s.startsWith ("out:"))
     {
-        end.kind = 2;
+        end.kind = End::outputPair;
         end.number = atoiOf (afterFirstColon (s));
     }
     else if (s.startsWith ("midiin:"))
     {
-        end.kind = 5;
+        end.kind = End::midiIn;
         end.id = afterFirstColon (s);
     }
     else if (s.startsWith ("midiout:"))
     {
-        end.kind = 6;
+        end.kind = End::midiOut;
         end.id = afterFirstColon (s);
     }
 
-    if ((end.kind == 1 || end.kind == 2) && (end.number < 1 || end.number > 16))
+    if ((end.kind == End::inputPair || end.kind == End::outputPair) && (end.number < 1 || end.number > 16))
         end = {};
     return end;
 }

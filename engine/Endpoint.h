@@ -7,9 +7,24 @@ namespace vesk::zanjara::rig
 /** A parsed endpoint string. */
 struct End
 {
-    int kind = 0;      // 0 invalid, 1 input pair, 2 output pair, 3 field, 4 side chain, 5 MIDI in, 6 MIDI out
-    juce::String id;   // field uid (3, 4) or port name (5, 6; "all" for every input)
-    int number = 0;    // pair number 1..16 (1, 2)
+    /** What an endpoint names, numbered 0 to 6 in this order. */
+    enum Kind
+    {
+        invalid,
+        inputPair,    // "in:<n>"
+        outputPair,   // "out:<n>"
+        field,        // "field:<uid>"
+        sideChain,    // "field:<uid>:side"
+        midiIn,       // "midiin:<port>", "midiin:all"
+        midiOut       // "midiout:<port>"
+    };
+
+    Kind kind = invalid;
+    juce::String id;   // field uid (field, sideChain) or port name (midiIn, midiOut; "all" for every input)
+    int number = 0;    // pair number 1..16 (inputPair, outputPair)
+
+    /** A field's main bus or its side chain. */
+    bool onField() const noexcept { return kind == field || kind == sideChain; }
 };
 
 End parse (const juce::String& endpoint);

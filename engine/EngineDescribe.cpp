@@ -15,20 +15,20 @@ juce::String Engine::describe (const juce::String& endpoint) const
     const auto end = rig::parse (endpoint);
     switch (end.kind)
     {
-        case 1:
+        case rig::End::inputPair:
             return "INPUTS " + pairText (end.number);
-        case 2:
+        case rig::End::outputPair:
             return end.number == 1 ? juce::String ("MAIN OUT") : "OUTPUTS " + pairText (end.number);
-        case 3:
-        case 4:
+        case rig::End::field:
+        case rig::End::sideChain:
         {
             const auto f = field (end.id);
             const auto name = f.isValid() ? rig::shortName (f[rig::product].toString()) : juce::String ("?");
-            return end.kind == 4 ? name + " SIDE CHAIN" : name;
+            return end.kind == rig::End::sideChain ? name + " SIDE CHAIN" : name;
         }
-        case 5:
+        case rig::End::midiIn:
             return end.id == "all" ? juce::String ("EVERY MIDI IN") : "MIDI IN " + end.id;
-        case 6:
+        case rig::End::midiOut:
             return "MIDI OUT " + end.id;
         default:
             return "?";

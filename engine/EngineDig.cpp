@@ -21,13 +21,13 @@ juce::ValueTree container (juce::ValueTree& rigTree, const juce::Identifier& typ
     return c;
 }
 
-bool isFieldEnd (const rig::End& e) { return e.kind == 3 || e.kind == 4; }
-
 bool fits (const juce::String& kind, const rig::End& src, const rig::End& dst)
 {
     if (kind == rig::kAudio)
-        return (src.kind == 1 || src.kind == 3) && (dst.kind == 2 || dst.kind == 3 || dst.kind == 4);
-    return (src.kind == 5 || src.kind == 3) && (dst.kind == 3 || dst.kind == 6);
+        return (src.kind == rig::End::inputPair || src.kind == rig::End::field)
+               && (dst.kind == rig::End::outputPair || dst.onField());
+    return (src.kind == rig::End::midiIn || src.kind == rig::End::field)
+           && (dst.kind == rig::End::field || dst.kind == rig::End::midiOut);
 }
 } // namespace
 
@@ -73,10 +73,10 @@ juce::String Engine::addGate (const juce::String& kind, const juce::String& src,
 {
     const auto from = rig::parse (src);
     const auto to = rig::parse (dst);
-    if (from.kind == 0 || to.kind == 0 || src == dst || ! fits (kind, from, to))
+    if (from.kind == rig::End::invalid || to.kind == rig::End::invalid || src == dst || ! fits (kind, from, to))
         return {};
 
-    if (kind == rig::kAudio && isFieldEnd (to) && field (to.id)[rig::kind].toString() == rig::kHardware)
+    if (kind == rig::kAudio && to.onField() && field (to.id)[rig::kind].toString() == rig::kHardware)
     {
         if (onStatus)
             onStatus ("NO  |  " + describe (dst)
@@ -103,7 +103,8 @@ juce::String Engine::addGate (const juce::String& kind, const juce::String& src,
     double amount = 1.0;
     if (loop)
         amount = (double) 0.4f;
-    else if (kind == rig::kAudio && from.kind == 3 && to.kind == 3 && findGate (rig::kAudio, src, rig::kMain).isValid())
+    else if (kind == rig::kAudio && from.kind == rig::End::field && to.kind == rig::End::field
+             && findGate (rig::kAudio, src, rig::kMain).isValid())
         amount = 0.5;
 
     if (batchDepth == 0)
@@ -125,7 +126,7 @@ bool Engine::wouldLoop (const juce::String& src, const juce::String& dst) const
 {
     const auto from = rig::parse (src);
     const auto to = rig::parse (dst);
-    if (from.kind != 3 || ! isFieldEnd (to))
+    if (from.kind != rig::End::field || ! to.onField())
         return false;
     if (from.id == to.id)
         return true;
@@ -137,7 +138,7 @@ bool Engine::wouldLoop (const juce::String& src, const juce::String& dst) const
             continue;
         const auto a = rig::parse (g[rig::src].toString());
         const auto b = rig::parse (g[rig::dst].toString());
-        if (a.kind == 3 && isFieldEnd (b))
+        if (a.kind == rig::End::field && b.onField())
             edges.emplace_back (a.id, b.id);
     }
 

@@ -41,8 +41,8 @@ bool Engine::resolveAudio (const rig::End& end, bool source, Pin& pin, juce::Str
     const int outs = graph.getTotalNumOutputChannels();
     switch (end.kind)
     {
-        case 3:
-        case 4:
+        case rig::End::field:
+        case rig::End::sideChain:
         {
             auto* node = fieldNode (end.id);
             if (node == nullptr)
@@ -67,7 +67,7 @@ bool Engine::resolveAudio (const rig::End& end, bool source, Pin& pin, juce::Str
             int main = 0;
             if (auto* bus = node->inner->getBus (true, 0))
                 main = bus->isEnabled() ? bus->getNumberOfChannels() : 0;
-            if (end.kind == 3)
+            if (end.kind == rig::End::field)
             {
                 pin.first = 0;
                 pin.count = juce::jmin (2, main);
@@ -87,7 +87,7 @@ bool Engine::resolveAudio (const rig::End& end, bool source, Pin& pin, juce::Str
             }
             return true;
         }
-        case 2:
+        case rig::End::outputPair:
         {
             if (! source && end.number == 1 && outs >= 1)
             {
@@ -102,7 +102,7 @@ bool Engine::resolveAudio (const rig::End& end, bool source, Pin& pin, juce::Str
             }
             return true;
         }
-        case 1:
+        case rig::End::inputPair:
         {
             pin = { inputNode, 2 * end.number - 2, juce::jmin (2, ins - (2 * end.number - 2)) };
             if (! source || pin.count <= 0)
@@ -120,7 +120,7 @@ bool Engine::resolveAudio (const rig::End& end, bool source, Pin& pin, juce::Str
 
 bool Engine::resolveMidi (const rig::End& end, bool source, NodeID& node, juce::String& reason) const
 {
-    if (end.kind == 5)
+    if (end.kind == rig::End::midiIn)
     {
         const auto it = riverInNodes.find (end.id);
         if (! source || it == riverInNodes.end())
@@ -131,7 +131,7 @@ bool Engine::resolveMidi (const rig::End& end, bool source, NodeID& node, juce::
         node = it->second;
         return true;
     }
-    if (end.kind == 6)
+    if (end.kind == rig::End::midiOut)
     {
         const auto it = outletNodes.find (end.id);
         if (source || it == outletNodes.end())
@@ -142,7 +142,7 @@ bool Engine::resolveMidi (const rig::End& end, bool source, NodeID& node, juce::
         node = it->second;
         return true;
     }
-    if (end.kind == 3)
+    if (end.kind == rig::End::field)
     {
         auto* f = fieldNode (end.id);
         if (f == nullptr)
@@ -275,7 +275,7 @@ void Engine::syncGates()
         const auto entry = fieldNodes.find (f[rig::uid].toString());
         if (entry == fieldNodes.end())
             continue;
-        rig::End in { 1, {}, (int) f.getProperty (rig::hwPair, 1) };
+        rig::End in { rig::End::inputPair, {}, (int) f.getProperty (rig::hwPair, 1) };
         Pin p;
         juce::String ignored;
         if (in.number >= 1 && in.number <= 16 && resolveAudio (in, true, p, ignored))

@@ -27,7 +27,7 @@ std::vector<const Wire*> outputsOf (const std::vector<Wire>& audio, const juce::
     return out;
 }
 
-bool fromField (const Wire& w) { return rig::parse (w.src).kind == 3; }
+bool fromField (const Wire& w) { return rig::parse (w.src).kind == rig::End::field; }
 
 bool reachesMain (const std::vector<Wire>& audio, const juce::String& uid)
 {
@@ -230,7 +230,8 @@ void fillTrack (Work& work, juce::XmlElement* track, const juce::StringArray& ch
     for (const auto* w : outputsOf (work.audio, last))
     {
         const auto end = rig::parse (w->dst);
-        if (w->dst == rig::kMain || (end.kind == 3 && work.layout.master.isNotEmpty() && end.id == work.layout.master))
+        if (w->dst == rig::kMain
+            || (end.kind == rig::End::field && work.layout.master.isNotEmpty() && end.id == work.layout.master))
         {
             target = "AudioOut/Main";
             upper = "Main";
@@ -238,7 +239,7 @@ void fillTrack (Work& work, juce::XmlElement* track, const juce::StringArray& ch
             routed = w;
             break;
         }
-        if (end.kind == 2 && end.number >= 2)
+        if (end.kind == rig::End::outputPair && end.number >= 2)
         {
             target = "AudioOut/External/S" + juce::String (end.number - 1);
             upper = "Ext. Out";
@@ -256,7 +257,7 @@ void fillTrack (Work& work, juce::XmlElement* track, const juce::StringArray& ch
         for (const auto* w : outputsOf (work.audio, chain[m]))
         {
             const auto end = rig::parse (w->dst);
-            const int k = end.kind == 3 ? work.layout.returns.indexOf (end.id) : -1;
+            const int k = end.kind == rig::End::field ? work.layout.returns.indexOf (end.id) : -1;
             if (k < 0)
                 continue;
             work.placedWires.insert (w);
@@ -314,7 +315,7 @@ void addTracks (Work& work)
         {
             const Wire* fromInput = nullptr;
             for (const auto* w : inputsOf (work.audio, head))
-                if (rig::parse (w->src).kind == 1)
+                if (rig::parse (w->src).kind == rig::End::inputPair)
                     fromInput = w;
             if (fromInput != nullptr)
             {
@@ -353,7 +354,7 @@ void routeMidi (Work& work)
     for (const auto& w : work.midi)
     {
         const auto src = rig::parse (w.src), dst = rig::parse (w.dst);
-        if (src.kind != 3 || dst.kind != 3)
+        if (src.kind != rig::End::field || dst.kind != rig::End::field)
             continue;
         const auto from = work.trackIds.find (src.id);
         if (from == work.trackIds.end() || work.trackIds.count (dst.id) == 0)
@@ -368,14 +369,15 @@ void routeMidi (Work& work)
     for (const auto& w : work.midi)
     {
         const auto src = rig::parse (w.src), dst = rig::parse (w.dst);
-        if (dst.kind == 6)
+        if (dst.kind == rig::End::midiOut)
         {
             work.result.notes.add ("MIDI " + work.engine.describe (w.src, w.dst)
                                    + ": set the track's MIDI To in Live");
             work.placedWires.insert (&w);
         }
         // A track hears every MIDI input in Live: a port's notes into a track's product arrive.
-        if ((src.kind == 5 || w.src == rig::kAllMidiIn) && dst.kind == 3 && work.trackIds.count (dst.id) > 0)
+        if ((src.kind == rig::End::midiIn || w.src == rig::kAllMidiIn) && dst.kind == rig::End::field
+            && work.trackIds.count (dst.id) > 0)
             work.placedWires.insert (&w);
     }
 }
@@ -449,7 +451,7 @@ void noteLeftOut (Work& work)
         for (const auto& w : *wires)
         {
             // A side chain already has its note.
-            if (work.placedWires.count (&w) > 0 || rig::parse (w.dst).kind == 4)
+            if (work.placedWires.count (&w) > 0 || rig::parse (w.dst).kind == rig::End::sideChain)
                 continue;
             work.result.notes.add ("GATE " + work.engine.describe (w.src, w.dst)
                                    + ": Live's tracks have no place for it, so it is left out");

@@ -85,7 +85,7 @@ void readRig (Work& work)
         if (kind == rig::kAudio)
         {
             work.audio.push_back (w);
-            if (rig::parse (w.dst).kind == 4)
+            if (rig::parse (w.dst).kind == rig::End::sideChain)
                 notes.add ("SIDE CHAIN " + ends + ": set it in Live (the device's side chain input)");
             continue;
         }

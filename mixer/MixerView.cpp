@@ -196,7 +196,7 @@ void MixerView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ide
         refreshStripOf (tree[rig::uid].toString());
     else if (tree.hasType (rig::GATE))
     {
-        if (const auto src = rig::parse (tree[rig::src].toString()); src.kind == 3)
+        if (const auto src = rig::parse (tree[rig::src].toString()); src.kind == rig::End::field)
             refreshStripOf (src.id);
     }
     else if (tree.hasType (rig::RIG))

@@ -61,13 +61,13 @@ juce::String percent (float amount)
 bool DitchView::endPoint (const juce::String& endpoint, bool isSource, const juce::String& kind, juce::Point<float>& point) const
 {
     const auto end = rig::parse (endpoint);
-    if (end.kind == 3 || end.kind == 4)
+    if (end.onField())
     {
         for (const auto& c : cards)
             if (c->uid == end.id)
             {
                 const auto b = c->getBounds().toFloat();
-                const float portY = kind == rig::kMidi ? 74.0f : end.kind == 4 ? 56.0f : 38.0f;
+                const float portY = kind == rig::kMidi ? 74.0f : end.kind == rig::End::sideChain ? 56.0f : 38.0f;
                 point = { isSource ? b.getRight() : b.getX(), b.getY() + juce::jmin (b.getHeight() - 8.0f, portY) };
                 return true;
             }

@@ -40,7 +40,7 @@ juce::String DitchView::gateAt (juce::Point<float> p) const
 bool DitchView::fieldGone (const juce::String& endpoint) const
 {
     const auto end = rig::parse (endpoint);
-    return (end.kind == 3 || end.kind == 4) && ! engine->field (end.id).isValid();
+    return end.onField() && ! engine->field (end.id).isValid();
 }
 
 bool DitchView::inTitle (const Card& card, juce::Point<float> p)
@@ -262,7 +262,7 @@ void DitchView::mouseDoubleClick (const juce::MouseEvent& e)
     if (! gate.isValid())
         return;
     const bool toMain = gate[rig::dst].toString() == rig::kMain;
-    const bool fromField = rig::parse (gate[rig::src].toString()).kind == 3;
+    const bool fromField = rig::parse (gate[rig::src].toString()).kind == rig::End::field;
     engine->setGateAmount (uid, toMain ? 1.0f : fromField ? 0.5f : 1.0f, true);
     if (! (bool) engine->gate (uid).getProperty (rig::on, true))
         engine->setGateOn (uid, true);

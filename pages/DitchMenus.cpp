@@ -143,7 +143,7 @@ void DitchView::fieldMenuChosen (int id, const juce::String& uid, const juce::St
         const auto kind = target.upToFirstOccurrenceOf ("|", false, false);
         const auto dst = target.fromFirstOccurrenceOf ("|", false, false);
         const auto end = rig::parse (dst);
-        if (end.kind == 6 && ! engine->portOn ("out", end.id))
+        if (end.kind == rig::End::midiOut && ! engine->portOn ("out", end.id))
             engine->setPortOn ("out", end.id, true);
         engine->addGate (kind, "field:" + uid, dst);
     }

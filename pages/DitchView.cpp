@@ -168,7 +168,7 @@ void DitchView::layout()
         {
             const auto src = rig::parse (g[rig::src].toString());
             const auto dst = rig::parse (g[rig::dst].toString());
-            if (src.kind != 3 || (dst.kind != 3 && dst.kind != 4))
+            if (src.kind != rig::End::field || ! dst.onField())
                 continue;
             const auto from = depth.find (src.id), to = depth.find (dst.id);
             if (from != depth.end() && to != depth.end())

@@ -18,7 +18,7 @@ constexpr const char* kUphill = "THE WATER WOULD RUN BACK UPHILL";
 juce::String portOfMidiOut (const juce::String& endpoint)
 {
     const auto end = rig::parse (endpoint);
-    return end.kind == 6 ? end.id : juce::String();
+    return end.kind == rig::End::midiOut ? end.id : juce::String();
 }
 } // namespace
 
