@@ -92,6 +92,11 @@ juce::Point<int> designSize (float scale)
     return { roundEven ((double) ((float) kDesignWidth * scale)), roundEven ((double) ((float) kDesignHeight * scale)) };
 }
 
+float canvasScale (int width, int height)
+{
+    return juce::jmin ((float) width / (float) kDesignWidth, (float) height / (float) kDesignHeight);
+}
+
 juce::Rectangle<int> keepInside (juce::Rectangle<int> window, juce::Rectangle<int> area)
 {
     if (area.getWidth() <= 0 || area.getHeight() <= 0)

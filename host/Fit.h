@@ -54,6 +54,9 @@ float fitScale (float scale, juce::Rectangle<int> area);
 /** The canvas size at a scale. */
 juce::Point<int> designSize (float scale);
 
+/** The scale at which the canvas fits a size whole: the smaller of its two ratios. */
+float canvasScale (int width, int height);
+
 /** A window's bounds moved and clipped into the area, below its top gap; unchanged on an empty area. */
 juce::Rectangle<int> keepInside (juce::Rectangle<int> window, juce::Rectangle<int> area);
 

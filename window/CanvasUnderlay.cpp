@@ -1,4 +1,5 @@
 #include "CanvasUnderlay.h"
+#include "host/Fit.h"
 #include "look/LookAndFeel.h"
 #include <cmath>
 
@@ -6,8 +7,8 @@ namespace vesk::zanjara
 {
 namespace
 {
-constexpr float kW = 1180.0f;
-constexpr float kH = 720.0f;
+constexpr auto kW = (float) fit::kDesignWidth;
+constexpr auto kH = (float) fit::kDesignHeight;
 
 void paintWater (juce::Graphics& g, const Palette& p)
 {

@@ -8,15 +8,6 @@ namespace
 {
 constexpr int kSizes[] = { 50, 60, 70, 85, 100, 115, 130, 150, 175 };
 constexpr int kSizeBase = 100;
-
-float largestFittingScale (juce::Rectangle<int> area)
-{
-    if (area.getWidth() < 1 || area.getHeight() < 1)
-        return fit::kMaxScale + 0.001f;
-    const float s = juce::jmin ((float) (area.getHeight() - fit::kFreeHeight) / (float) fit::kDesignHeight,
-                                (float) (area.getWidth() - fit::kFreeWidth) / (float) fit::kDesignWidth);
-    return juce::jlimit (fit::kMinScale, fit::kMaxScale, s) + 0.001f;
-}
 } // namespace
 
 juce::PopupMenu MainComponent::skinMenu (juce::Rectangle<int> freeArea, float scale)
@@ -26,7 +17,9 @@ juce::PopupMenu MainComponent::skinMenu (juce::Rectangle<int> freeArea, float sc
     menu.addItem (1, "ZANJARA  (night water)", true, currentSkin() == ZANJARA);
     menu.addItem (2, "VESK", true, currentSkin() == VESK);
     menu.addSectionHeader ("SIZE  (or drag the bottom-right corner)");
-    const float largest = largestFittingScale (freeArea);
+    // The largest scale the window is given on this screen, a hair over so that rounding never
+    // refuses a size the screen holds.
+    const float largest = fit::fitScale (fit::kMaxScale, freeArea) + 0.001f;
     for (int percent : kSizes)
     {
         const bool fits = (float) percent / 100.0f <= largest;
@@ -38,7 +31,7 @@ juce::PopupMenu MainComponent::skinMenu (juce::Rectangle<int> freeArea, float sc
 
 void MainComponent::showSkinMenu()
 {
-    const float scale = juce::jmin ((float) getWidth() / (float) fit::kDesignWidth, (float) getHeight() / (float) fit::kDesignHeight);
+    const float scale = fit::canvasScale (getWidth(), getHeight());
     juce::Component::SafePointer<MainComponent> window (this);
     skinMenu (fit::freeArea (this), scale)
         .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&skinKey), [window] (int id)

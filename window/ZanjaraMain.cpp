@@ -209,8 +209,7 @@ MainComponent::~MainComponent()
 //==============================================================================
 juce::AffineTransform MainComponent::canvasTransform() const
 {
-    const auto s = juce::jmin ((float) getWidth() / (float) fit::kDesignWidth,
-                               (float) getHeight() / (float) fit::kDesignHeight);
+    const auto s = fit::canvasScale (getWidth(), getHeight());
     return juce::AffineTransform::scale (s).translated (((float) getWidth() - (float) fit::kDesignWidth * s) / 2.0f,
                                                         ((float) getHeight() - (float) fit::kDesignHeight * s) / 2.0f);
 }

@@ -15,8 +15,8 @@ namespace vesk::zanjara
 //==============================================================================
 ZanjaraApplication::MainWindow::Shape::Shape (MainWindow& o) : owner (o)
 {
-    setSizeLimits (juce::roundToInt (fit::kDesignWidth * fit::kMinScale), juce::roundToInt (fit::kDesignHeight * fit::kMinScale),
-                   juce::roundToInt (fit::kDesignWidth * fit::kMaxScale), juce::roundToInt (fit::kDesignHeight * fit::kMaxScale));
+    const auto least = fit::designSize (fit::kMinScale), most = fit::designSize (fit::kMaxScale);
+    setSizeLimits (least.x, least.y, most.x, most.y);
 }
 
 ZanjaraApplication::MainWindow::Shape::~Shape() = default;
@@ -24,8 +24,7 @@ ZanjaraApplication::MainWindow::Shape::~Shape() = default;
 void ZanjaraApplication::MainWindow::Shape::resizeEnd()
 {
     if (owner.onScaleChanged && owner.content != nullptr)
-        owner.onScaleChanged (juce::jmin ((float) owner.content->getWidth() / (float) fit::kDesignWidth,
-                                          (float) owner.content->getHeight() / (float) fit::kDesignHeight));
+        owner.onScaleChanged (fit::canvasScale (owner.content->getWidth(), owner.content->getHeight()));
 }
 
 ZanjaraApplication::MainWindow::MainWindow (const juce::String& title, MainComponent* c, std::function<void()> close)
