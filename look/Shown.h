@@ -19,4 +19,11 @@ inline double shown (const juce::var& value, double fallback, double lo, double 
 {
     return juce::jlimit (lo, hi, shown (value, fallback));
 }
+
+/** A gate's AMOUNT as the pages and menus write it: the nearest whole percent of the amount, as a
+    float, kept within 0..1 (no number counts as 0). */
+inline int amountPercent (const juce::var& amount)
+{
+    return juce::roundToInt ((float) shown (amount, 0.0, 0.0, 1.0) * 100.0f);
+}
 } // namespace vesk::zanjara::ui

@@ -51,11 +51,6 @@ void dotsAlong (const juce::Path& path, float first, float spacing, float diamet
         walked += length;
     }
 }
-
-juce::String percent (float amount)
-{
-    return juce::String (juce::roundToInt (amount * 100.0f)) + " %";
-}
 } // namespace
 
 bool DitchView::endPoint (const juce::String& endpoint, bool isSource, const juce::String& kind, juce::Point<float>& point) const
@@ -217,7 +212,7 @@ void DitchView::paint (juce::Graphics& g)
 
         if (hot)
         {
-            auto text = midi ? "MIDI" + engine->describeShape (uid) : percent (amt);
+            auto text = midi ? "MIDI" + engine->describeShape (uid) : juce::String (amountPercent (gate[rig::amount])) + " %";
             if ((bool) gate.getProperty (rig::loop, false))
                 text << "  LOOP (BACK UPHILL, ONE BLOCK LATE)";
             if (! on)

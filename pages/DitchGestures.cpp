@@ -183,8 +183,8 @@ void DitchView::mouseDrag (const juce::MouseEvent& e)
 
     engine->setGateAmount (pressedGate, amountAtPress - (float) dy / 160.0f, ! moved);
     moved = true;
-    const float now = (float) shown (engine->gate (pressedGate).getProperty (rig::amount, 0.0), 0.0);
-    say ("GATE  |  " + engine->describeGate (gate) + "  |  " + juce::String (juce::roundToInt (now * 100.0f)) + " %");
+    const int now = amountPercent (engine->gate (pressedGate)[rig::amount]);
+    say ("GATE  |  " + engine->describeGate (gate) + "  |  " + juce::String (now) + " %");
 }
 
 void DitchView::mouseUp (const juce::MouseEvent& e)

@@ -132,7 +132,7 @@ juce::PopupMenu buildGateMenu (Engine& engine, const juce::String& gateUid)
     }
     else
     {
-        const int percent = juce::roundToInt ((float) shown (gate[rig::amount], 0.0, 0.0, 1.0) * 100.0f);
+        const int percent = amountPercent (gate[rig::amount]);
         juce::PopupMenu amounts;
         for (int p : { 100, 75, 50, 35, 25, 10 })
             amounts.addItem (kAmountBase + p, juce::String (p) + " %", true, percent == p);

@@ -10,8 +10,6 @@ namespace vesk::zanjara::ui
 {
 namespace
 {
-int percentOf (const juce::var& amount) { return juce::roundToInt ((float) shown (amount, 0.0, 0.0, 1.0) * 100.0f); }
-
 // Why a socket the engine never digs is refused.
 constexpr const char* kUphill = "THE WATER WOULD RUN BACK UPHILL";
 
@@ -133,7 +131,7 @@ juce::String GatesView::tooltipFor (const Cell& c) const
     if (gate.isValid())
     {
         const bool open = gate[rig::on];
-        text << (c.kind == rig::kAudio ? "  " + juce::String (percentOf (gate[rig::amount])) + " %"
+        text << (c.kind == rig::kAudio ? "  " + juce::String (amountPercent (gate[rig::amount])) + " %"
                                        : juce::String ("  MIDI"));
         if (! open)
             text << "  CLOSED";
@@ -200,7 +198,7 @@ void GatesView::mouseDrag (const juce::MouseEvent& e)
     engine->setGateAmount (uid, amountAtPress + (float) dy / -120.0f, ! moved);
     moved = true;
     tell ("GATE  |  " + engine->describe (c->src, c->dst) + "  |  "
-          + juce::String (percentOf (engine->gate (uid)[rig::amount])) + " %");
+          + juce::String (amountPercent (engine->gate (uid)[rig::amount])) + " %");
 }
 
 void GatesView::mouseUp (const juce::MouseEvent&)
