@@ -86,6 +86,8 @@ void MixerView::resized()
     viewport.setBounds (area);
 
     const int body = area.getHeight();
+    // Each strip's x in the row; the returns begin after a gap of their own.
+    std::vector<int> xs;
     int x = 0;
     bool returnsBegun = false;
     for (auto& s : strips)
@@ -95,6 +97,7 @@ void MixerView::resized()
             x += kReturnGap;
             returnsBegun = true;
         }
+        xs.push_back (x);
         x += kStripStep;
     }
     const int width = juce::jmax (x, viewport.getWidth());
@@ -106,18 +109,8 @@ void MixerView::resized()
     const int h = juce::jmax (0, body - (bar ? kScrollBar : 0));
     content.setSize (width, h);
 
-    x = 0;
-    returnsBegun = false;
-    for (auto& s : strips)
-    {
-        if (s->ret && ! returnsBegun)
-        {
-            x += kReturnGap;
-            returnsBegun = true;
-        }
-        s->setBounds (x, 0, kStripWidth, h);
-        x += kStripStep;
-    }
+    for (size_t i = 0; i < strips.size(); ++i)
+        strips[i]->setBounds (xs[i], 0, kStripWidth, h);
 }
 
 void MixerView::paint (juce::Graphics& g)
