@@ -30,6 +30,15 @@ void LookAndFeel::drawField (juce::Graphics& g, juce::Rectangle<float> r, bool h
     g.drawRoundedRectangle (r, 3.0f, 1.0f);
 }
 
+void LookAndFeel::drawLamp (juce::Graphics& g, juce::Rectangle<float> r, bool on, bool hot)
+{
+    const auto& p = currentPalette();
+    g.setColour (on ? p.p9 : p.p3);
+    g.fillEllipse (r);
+    g.setColour (hot ? p.p8 : p.p2);
+    g.drawEllipse (r, 1.0f);
+}
+
 void LookAndFeel::drawPanel (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title, bool lit)
 {
     const auto& p = currentPalette();

@@ -48,6 +48,8 @@ public:
 
     /** An input-like field; also a button at rest. */
     static void drawField (juce::Graphics&, juce::Rectangle<float> r, bool hot);
+    /** An ON / OFF lamp, lit with the water's colour. */
+    static void drawLamp (juce::Graphics&, juce::Rectangle<float> r, bool on, bool hot);
     /** A card; a title "NN TEXT" gets the number as a badge. */
     static void drawPanel (juce::Graphics&, juce::Rectangle<float> area, const juce::String& title, bool lit);
     /** Whether a button shows as lit: its toggle state. */

@@ -55,12 +55,7 @@ MixerView::Strip::Light::~Light() = default;
 
 void MixerView::Strip::Light::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
-    const auto& p = currentPalette();
-    const auto r = juce::Rectangle<float> (2.0f, 2.0f, (float) getWidth() - 4.0f, (float) getHeight() - 4.0f);
-    g.setColour (getToggleState() ? p.p9 : p.p3);
-    g.fillEllipse (r);
-    g.setColour (highlighted ? p.p8 : p.p2);
-    g.drawEllipse (r, 1.0f);
+    LookAndFeel::drawLamp (g, getLocalBounds().toFloat().reduced (2.0f), getToggleState(), highlighted);
 }
 
 MixerView::Strip::Strip (MixerView& o, const juce::String& u)

@@ -353,11 +353,6 @@ void DitchView::Card::paint (juce::Graphics& g)
 
 void DitchView::Card::Light::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
-    const auto& p = pal();
-    const auto r = getLocalBounds().toFloat().reduced (2.0f);
-    g.setColour (getToggleState() ? p.p9 : p.p3);
-    g.fillEllipse (r);
-    g.setColour (highlighted ? p.p8 : p.p2);
-    g.drawEllipse (r, 1.0f);
+    LookAndFeel::drawLamp (g, getLocalBounds().toFloat().reduced (2.0f), getToggleState(), highlighted);
 }
 } // namespace vesk::zanjara::ui
