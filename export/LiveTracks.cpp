@@ -9,22 +9,24 @@ const juce::String kField { "field:" };
 
 bool full (float amount) { return amount >= 0.99f; }
 
-std::vector<const Wire*> inputsOf (const std::vector<Wire>& audio, const juce::String& uid)
+// The wires one of whose ends (src or dst) is the field's main bus.
+std::vector<const Wire*> wiresAt (const std::vector<Wire>& audio, juce::String Wire::*end, const juce::String& uid)
 {
     std::vector<const Wire*> out;
     for (const auto& w : audio)
-        if (w.dst == kField + uid)
+        if (w.*end == kField + uid)
             out.push_back (&w);
     return out;
 }
 
+std::vector<const Wire*> inputsOf (const std::vector<Wire>& audio, const juce::String& uid)
+{
+    return wiresAt (audio, &Wire::dst, uid);
+}
+
 std::vector<const Wire*> outputsOf (const std::vector<Wire>& audio, const juce::String& uid)
 {
-    std::vector<const Wire*> out;
-    for (const auto& w : audio)
-        if (w.src == kField + uid)
-            out.push_back (&w);
-    return out;
+    return wiresAt (audio, &Wire::src, uid);
 }
 
 bool fromField (const Wire& w) { return rig::parse (w.src).kind == rig::End::field; }
