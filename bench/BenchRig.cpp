@@ -1,6 +1,7 @@
 #include "BenchRig.h"
 #include <array>
 #include <cstdlib>
+#include <set>
 
 namespace vesk::zanjara::bench
 {
@@ -65,37 +66,61 @@ struct RigBuilder
 };
 } // namespace
 
-juce::ValueTree stressRig (const Maker& maker)
+juce::ValueTree largeRig (const Maker& maker, int fieldCount, int gateCount)
 {
     RigBuilder builder (maker, "STRESS");
+    juce::StringArray ends;   // every field's endpoint, in rig order
+    auto addField = [&] (const juce::String& product)
+    {
+        ends.add (builder.addField (product));
+        return ends.size() - 1;
+    };
+    std::set<std::pair<int, int>> dug;
+    auto full = [&] { return builder.gates.getNumChildren() >= gateCount; };
+    auto send = [&] (int from, int to)
+    {
+        if (! full() && dug.insert ({ from, to }).second)
+            builder.addGate (rig::kAudio, ends[from], ends[to], 0.05);
+    };
 
     const juce::StringArray sources { "VESK TORVEL", "VESK PLEXA", "VESK MERKAL", "VESK TORVEL" };
     const juce::StringArray effects { "VESK ROTHEN", "VESK SUMBRA", "VESK NIMRA" };
-    juce::StringArray lastEffects;
-    std::vector<juce::StringArray> stripEffects;
-    for (int strip = 0; strip < 16; ++strip)
+    const int strips = fieldCount / 4;
+    std::vector<int> lastEffects;
+    std::vector<std::vector<int>> stripEffects;
+    for (int strip = 0; strip < strips; ++strip)
     {
-        const auto source = builder.addField (sources[strip % 4]);
-        juce::String previous = source;
+        int previous = addField (sources[strip % 4]);
         stripEffects.emplace_back();
         for (const auto& e : effects)
         {
-            const auto effect = builder.addField (e);
-            builder.addGate (rig::kAudio, previous, effect, 1.0);
-            stripEffects.back().add (effect);
+            const int effect = addField (e);
+            dug.insert ({ previous, effect });
+            builder.addGate (rig::kAudio, ends[previous], ends[effect], 1.0);
+            stripEffects.back().push_back (effect);
             previous = effect;
         }
-        lastEffects.add (previous);
-        builder.addGate (rig::kAudio, previous, rig::kMain, 0.5);
+        lastEffects.push_back (previous);
+        builder.addGate (rig::kAudio, ends[previous], rig::kMain, 0.5);
     }
-    // 64 fields, 64 gates so far; sends from each strip's end into the effects of later strips
-    // make the rest, so the water only runs downhill (a rig's circles are loop gates).
-    for (int from = 0; from < 16 && builder.gates.getNumChildren() < 256; ++from)
-        for (int to = from + 1; to < 16 && builder.gates.getNumChildren() < 256; ++to)
-            for (int e = 0; e < 3 && builder.gates.getNumChildren() < 256; ++e)
-                builder.addGate (rig::kAudio, lastEffects[from], stripEffects[(size_t) to][e], 0.05);
+    // Sends from each strip's end into the effects of later strips, then from any product into
+    // any effect further down the rig, so the water only runs downhill (a rig's circles are loop gates).
+    for (int from = 0; from < strips; ++from)
+        for (int to = from + 1; to < strips; ++to)
+            for (int e = 0; e < 3; ++e)
+                send (lastEffects[(size_t) from], stripEffects[(size_t) to][(size_t) e]);
+    for (int to = 0; to < ends.size() && ! full(); ++to)
+        if (to % 4 != 0)
+            for (int from = 0; from < to; ++from)
+                send (from, to);
+    // Then into the sources too, when the rig is to hold more: those gates carry a reason.
+    for (int to = 0; to < ends.size() && ! full(); ++to)
+        for (int from = 0; from < to; ++from)
+            send (from, to);
     return builder.tree;
 }
+
+juce::ValueTree stressRig (const Maker& maker) { return largeRig (maker, 64, 256); }
 
 juce::ValueTree ditchRig (const Maker& maker, const juce::StringArray& sources, const juce::StringArray& effects)
 {

@@ -13,6 +13,12 @@ juce::File useBuiltProducts (const juce::String& name);
 /** Prepares the engine, loads the rig into it and prepares again, as the command line does, then plays. */
 void startPlaying (Engine& engine, const juce::ValueTree& rigTree);
 
+/** Strips of four products (a source run through three effects) and sends downhill between them:
+    `fields` products (rounded down to whole strips) and `gates` gates, as many as the strips allow
+    (the sends into sources, which take no audio, carry a reason). The water only runs downhill, so
+    the rig has no circle. */
+juce::ValueTree largeRig (const Maker& maker, int fields, int gates);
+
 /** 64 products: 16 sources (instruments and the arpeggiator into instruments), each run through
     three effects, with sends between strips: 256 gates in all. */
 juce::ValueTree stressRig (const Maker& maker);

@@ -1,5 +1,9 @@
 // Offline render speed of every factory rig and of a stress rig, against the floor any host
-// pays: the same product instances called directly in a plain loop on the same blocks.
+// pays: the same product instances called directly in a plain loop on the same blocks; then the
+// whole command line's render of 0 s of large rigs, which costs what a rig's size costs.
+//   vesk-render-bench [seconds]              all of it (60 s renders by default)
+//   vesk-render-bench --large                only the command line's renders of large rigs
+//   vesk-render-bench --write F G <file>     writes a rig of F fields and G gates and leaves
 #include "engine/Engine.h"
 #include "engine/NoPorts.h"
 #include "engine/FieldNode.h"
@@ -90,6 +94,44 @@ Figures best (Catalog& catalog, const juce::ValueTree& rigTree, double renderSec
     return f;
 }
 
+/** Wall-clock seconds of `vesk-host --render <rig file> 0 <wav>`, the whole program, best of 3. */
+double commandLineRender (const juce::ValueTree& rigTree, const juce::File& folder)
+{
+    const auto rigFile = folder.getChildFile ("large.zanjara");
+    if (auto xml = rigTree.createXml(); xml == nullptr || ! xml->writeTo (rigFile))
+        return -1.0;
+    double fastest = -1.0;
+    for (int run = 0; run < 3; ++run)
+    {
+        juce::ChildProcess child;
+        const auto start = juce::Time::getHighResolutionTicks();
+        if (! child.start (juce::StringArray { VESK_HOST_EXE, "--render", rigFile.getFullPathName(), "0",
+                                               folder.getChildFile ("large.wav").getFullPathName() }))
+            return -1.0;
+        child.readAllProcessOutput();
+        child.waitForProcessToFinish (-1);
+        const double s = seconds (juce::Time::getHighResolutionTicks() - start);
+        if (child.getExitCode() != 0)
+            return -1.0;
+        fastest = fastest < 0.0 ? s : juce::jmin (fastest, s);
+    }
+    return fastest;
+}
+
+void printLarge (Catalog& catalog, const juce::File& folder)
+{
+    std::printf ("command line render of 0 s (vesk-host --render <rig file> 0 <wav>), whole program, best of 3\n");
+    double first = 0.0;
+    for (const auto& [fields, gates] : { std::pair { 100, 2500 }, std::pair { 200, 10000 } })
+    {
+        const double s = commandLineRender (bench::largeRig (catalog, fields, gates), folder);
+        if (first <= 0.0)
+            first = s;
+        std::printf ("%4d fields %6d gates   %7.3f s   (%.2fx the first)\n", fields, gates, s, s / juce::jmax (1.0e-9, first));
+        std::fflush (stdout);
+    }
+}
+
 void print (const juce::String& name, const Figures& f, double renderSeconds)
 {
     std::printf ("%-14s %3d fields %4d gates   engine %7.3f s  (%6.1fx real time)   direct %7.3f s   overhead %.3f\n",
@@ -100,8 +142,13 @@ void print (const juce::String& name, const Figures& f, double renderSeconds)
 
 int main (int argc, char** argv)
 {
-    const double renderSeconds = argc > 1 ? std::atof (argv[1]) : 60.0;
+    const juce::String first = argc > 1 ? argv[1] : "";
+    const bool largeOnly = first == "--large";
+    const bool write = first == "--write" && argc > 4;
+    const double renderSeconds = first.containsOnly ("0123456789.") && first.isNotEmpty() ? first.getDoubleValue() : 60.0;
 
+    // The rig is written where the caller's HOME sees it; the products are the built ones either way.
+    const auto written = write ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[4]) : juce::File();
     const auto home = bench::useBuiltProducts ("vesk-render-bench");
 
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -109,10 +156,24 @@ int main (int argc, char** argv)
         Catalog catalog (Catalog::ScanChild { juce::File (VESK_HOST_EXE), 20000 });
         if (catalog.products().empty())
             catalog.scan (false);
+        if (write)
+        {
+            const auto xml = bench::largeRig (catalog, std::atoi (argv[2]), std::atoi (argv[3])).createXml();
+            const bool ok = xml != nullptr && xml->writeTo (written);
+            home.deleteRecursively();
+            return ok ? 0 : 1;
+        }
+        if (largeOnly)
+        {
+            printLarge (catalog, home);
+            home.deleteRecursively();
+            return 0;
+        }
         std::printf ("%d products; rendering %.0f s at 48 kHz in blocks of 512, best of 3 runs\n", (int) catalog.products().size(), renderSeconds);
         for (const auto& r : factory::rigs())
             print (r.name, best (catalog, r.build (catalog), renderSeconds), renderSeconds);
         print ("STRESS", best (catalog, bench::stressRig (catalog), renderSeconds), renderSeconds);
+        printLarge (catalog, home);
     }
     home.deleteRecursively();
     return 0;

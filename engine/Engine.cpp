@@ -118,11 +118,5 @@ void Engine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
     }
 }
 
-juce::ValueTree Engine::field (const juce::String& uid) const
-{
-    for (const auto& f : rigTree.getChildWithName (rig::FIELDS))
-        if (f.hasType (rig::FIELD) && f[rig::uid].toString() == uid)
-            return f;
-    return {};
-}
+juce::ValueTree Engine::field (const juce::String& uid) const { return index.field (uid); }
 } // namespace vesk::zanjara

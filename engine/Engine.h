@@ -6,6 +6,7 @@
 #include "Maker.h"
 #include "PortHub.h"
 #include "Rig.h"
+#include "RigIndex.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -275,7 +276,9 @@ public:
     Maker& maker;
     PortHub& hub;
     juce::UndoManager undoManager { 30000, 50 };
+    // Never assigned another tree: a load copies into it, so every listener stays on it.
     juce::ValueTree rigTree { rig::empty ("NEW RIG") };
+    rig::RigIndex index { rigTree };
     Clock clock;
     Graph graph;
     NodeID inputNode, outputNode;

@@ -23,13 +23,7 @@ void Engine::step (juce::UndoManager& undo, const juce::String& label)
                               + juce::String ((juce::int64) juce::Time::currentTimeMillis()));
 }
 
-juce::ValueTree Engine::gate (const juce::String& uid) const
-{
-    for (const auto& g : rigTree.getChildWithName (rig::GATES))
-        if (g.hasType (rig::GATE) && g[rig::uid].toString() == uid)
-            return g;
-    return {};
-}
+juce::ValueTree Engine::gate (const juce::String& uid) const { return index.gate (uid); }
 
 void Engine::setTempo (double bpm, bool newStep)
 {

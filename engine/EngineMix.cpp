@@ -19,12 +19,8 @@ double bounded (const juce::var& value, double lo, double hi, double fallback)
 
 void Engine::applyMix()
 {
-    const auto fields = rigTree.getChildWithName (rig::FIELDS);
-    bool anySolo = false;
-    for (const auto& f : fields)
-        anySolo = anySolo || (f.hasType (rig::FIELD) && (bool) f.getProperty (rig::solo, false));
-
-    for (const auto& f : fields)
+    const bool anySolo = index.anySolo();
+    for (const auto& f : rigTree.getChildWithName (rig::FIELDS))
     {
         if (! f.hasType (rig::FIELD))
             continue;

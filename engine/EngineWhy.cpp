@@ -34,9 +34,8 @@ juce::String Engine::fieldWhy (const juce::String& uid) const
 
     if (f[rig::kind].toString() != rig::kMidiTool)
     {
-        const auto src = "field:" + uid;
-        for (const auto& gate : rigTree.getChildWithName (rig::GATES))
-            if (gate.hasType (rig::GATE) && gate[rig::src].toString() == src && (bool) gate.getProperty (rig::on, false))
+        for (const auto& gate : index.gatesFrom ("field:" + uid))
+            if ((bool) gate.getProperty (rig::on, false))
                 return {};
         return "NO GATE OPEN: ITS WATER GOES NOWHERE";
     }
@@ -52,9 +51,6 @@ juce::String Engine::mixWhy (const juce::String& uid) const
         return "MUTED  (THE MIXER)";
     if ((bool) f.getProperty (rig::solo, false) || (bool) f.getProperty (rig::ret, false))
         return {};
-    for (const auto& other : rigTree.getChildWithName (rig::FIELDS))
-        if (other.hasType (rig::FIELD) && (bool) other.getProperty (rig::solo, false))
-            return "SILENT: ANOTHER STRIP IS SOLOED  (THE MIXER)";
-    return {};
+    return index.anySolo() ? "SILENT: ANOTHER STRIP IS SOLOED  (THE MIXER)" : juce::String();
 }
 } // namespace vesk::zanjara
