@@ -33,11 +33,7 @@ bool fits (const juce::String& kind, const rig::End& src, const rig::End& dst)
 
 juce::ValueTree Engine::findGate (const juce::String& kind, const juce::String& src, const juce::String& dst) const
 {
-    for (const auto& g : rigTree.getChildWithName (rig::GATES))
-        if (g.hasType (rig::GATE) && g[rig::kind].toString() == kind && g[rig::src].toString() == src
-            && g[rig::dst].toString() == dst)
-            return g;
-    return {};
+    return index.gate (kind, src, dst);
 }
 
 juce::String Engine::addField (const ProductInfo& product)
@@ -131,17 +127,7 @@ bool Engine::wouldLoop (const juce::String& src, const juce::String& dst) const
     if (from.id == to.id)
         return true;
 
-    std::vector<std::pair<juce::String, juce::String>> edges;
-    for (const auto& g : rigTree.getChildWithName (rig::GATES))
-    {
-        if (! g.hasType (rig::GATE) || (bool) g.getProperty (rig::loop, false))
-            continue;
-        const auto a = rig::parse (g[rig::src].toString());
-        const auto b = rig::parse (g[rig::dst].toString());
-        if (a.kind == rig::End::field && b.onField())
-            edges.emplace_back (a.id, b.id);
-    }
-
+    const auto& edges = index.downhill();
     std::vector<juce::String> stack { to.id };
     std::set<juce::String> visited;
     while (! stack.empty())
@@ -152,9 +138,8 @@ bool Engine::wouldLoop (const juce::String& src, const juce::String& dst) const
             return true;
         if (! visited.insert (uid).second)
             continue;
-        for (const auto& [a, b] : edges)
-            if (a == uid)
-                stack.push_back (b);
+        if (const auto next = edges.find (uid); next != edges.end())
+            stack.insert (stack.end(), next->second.begin(), next->second.end());
     }
     return false;
 }

@@ -1,12 +1,26 @@
 #include "RigIndex.h"
+#include "Endpoint.h"
 #include "RigNames.h"
 #include <algorithm>
 
 namespace vesk::zanjara::rig
 {
+juce::String RigIndex::Keyed::keyOf (const juce::ValueTree& item) const
+{
+    juce::String key = item[*properties.front()].toString();
+    for (size_t i = 1; i < properties.size(); ++i)
+        key << "\n" << item[*properties[i]].toString();
+    return key;
+}
+
+bool RigIndex::Keyed::uses (const juce::Identifier& property) const
+{
+    return std::any_of (properties.begin(), properties.end(), [&] (const auto* p) { return *p == property; });
+}
+
 void RigIndex::Keyed::add (const juce::ValueTree& item, const juce::ValueTree& container)
 {
-    const auto value = item[key].toString();
+    const auto value = keyOf (item);
     if (value.isEmpty())
         return;
     auto& list = items[value];
@@ -23,7 +37,7 @@ void RigIndex::Keyed::add (const juce::ValueTree& item, const juce::ValueTree& c
 
 void RigIndex::Keyed::remove (const juce::ValueTree& item)
 {
-    const auto it = items.find (item[key].toString());
+    const auto it = items.find (keyOf (item));
     if (it == items.end())
         return;
     auto& list = it->second;
@@ -45,11 +59,12 @@ bool RigIndex::Items::holds (const juce::ValueTree& parent, const juce::ValueTre
 
 RigIndex::RigIndex (const juce::ValueTree& rig)
     : root (rig),
-      fieldUids { uid, true, {} },
-      gateUids { uid, true, {} },
-      gateSources { src, false, {} },
+      fieldUids { { &uid }, true, {} },
+      gateUids { { &uid }, true, {} },
+      gateEnds { { &kind, &src, &dst }, true, {} },
+      gateSources { { &src }, false, {} },
       fields { FIELDS, FIELD, { &fieldUids }, {} },
-      gates { GATES, GATE, { &gateUids, &gateSources }, {} }
+      gates { GATES, GATE, { &gateUids, &gateEnds, &gateSources }, {} }
 {
     current (fields);
     current (gates);
@@ -81,10 +96,12 @@ void RigIndex::rebuild (Items& items) const
     for (const auto& item : items.container)
         if (item.hasType (items.itemType))
             for (auto* k : items.keys)
-                if (const auto value = item[k->key].toString(); value.isNotEmpty())
+                if (const auto value = k->keyOf (item); value.isNotEmpty())
                     k->items[value].push_back (item);
     if (&items == &fields)
         soloed = -1;
+    else
+        edgesRead = false;
 }
 
 const RigIndex::Items& RigIndex::current (Items& items) const
@@ -108,6 +125,16 @@ juce::ValueTree RigIndex::gate (const juce::String& id) const
     return list != nullptr ? list->front() : juce::ValueTree();
 }
 
+juce::ValueTree RigIndex::gate (const juce::String& kindText, const juce::String& source, const juce::String& destination) const
+{
+    current (gates);
+    if (const auto* list = gateEnds.find (kindText + "\n" + source + "\n" + destination))
+        for (const auto& g : *list)
+            if (g[kind].toString() == kindText && g[src].toString() == source && g[dst].toString() == destination)
+                return g;
+    return {};
+}
+
 const std::vector<juce::ValueTree>& RigIndex::gatesFrom (const juce::String& source) const
 {
     static const std::vector<juce::ValueTree> none;
@@ -129,6 +156,26 @@ bool RigIndex::anySolo() const
     return soloed > 0;
 }
 
+const RigIndex::Downhill& RigIndex::downhill() const
+{
+    const auto& items = current (gates);
+    if (! edgesRead)
+    {
+        edges.clear();
+        for (const auto& g : items.container)
+        {
+            if (! g.hasType (GATE) || (bool) g.getProperty (loop, false))
+                continue;
+            const auto a = parse (g[src].toString());
+            const auto b = parse (g[dst].toString());
+            if (a.kind == End::field && b.onField())
+                edges[a.id].push_back (b.id);
+        }
+        edgesRead = true;
+    }
+    return edges;
+}
+
 void RigIndex::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     for (auto* items : { &fields, &gates })
@@ -137,9 +184,11 @@ void RigIndex::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Iden
             continue;
         if (property == solo && items == &fields)
             soloed = -1;
+        if ((property == src || property == dst || property == loop) && items == &gates)
+            edgesRead = false;
         // A key changed in place (no editing operation does that; a hand-made edit may): the old value is gone.
         for (auto* k : items->keys)
-            if (property == k->key)
+            if (k->uses (property))
                 return rebuild (*items);
     }
 }
@@ -153,6 +202,8 @@ void RigIndex::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& ch
                 k->add (child, items->container);
             if (items == &fields)
                 soloed = -1;
+            else
+                edgesRead = false;
         }
 }
 
@@ -165,6 +216,8 @@ void RigIndex::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& 
                 k->remove (child);
             if (items == &fields)
                 soloed = -1;
+            else
+                edgesRead = false;
         }
 }
 

@@ -6,7 +6,7 @@
 
 namespace vesk::zanjara::rig
 {
-/** The rig's FIELDs and GATEs by uid, its GATEs by source endpoint and whether a FIELD is soloed,
+/** The rig's FIELDs and GATEs by uid, its GATEs by their ends and whether a FIELD is soloed,
     kept in step with the rig tree, so that a lookup costs the same in a rig of any size. Each answers
     what a walk of the rig's first FIELDS or GATES container would: the first FIELD or GATE of a uid
     in document order (a damaged file may hold two), an invalid tree when none has it.
@@ -23,19 +23,30 @@ public:
     /** An empty uid names nothing, even where a damaged FIELD or GATE lacks its uid. */
     juce::ValueTree field (const juce::String& uid) const;
     juce::ValueTree gate (const juce::String& uid) const;
+    /** The first GATE whose `kind`, `src` and `dst` are exactly these. */
+    juce::ValueTree gate (const juce::String& kind, const juce::String& src, const juce::String& dst) const;
     /** Every GATE of the rig's GATES whose `src` is exactly this endpoint, in no particular order. */
     const std::vector<juce::ValueTree>& gatesFrom (const juce::String& src) const;
     /** Whether any FIELD of the rig's FIELDS has `solo` true. */
     bool anySolo() const;
 
+    /** By field uid, the fields its output runs straight into: each GATE from a field's output to a
+        field's input or side chain that is not a loop gate, of any kind, open or closed, in rig order. */
+    using Downhill = std::unordered_map<juce::String, std::vector<juce::String>>;
+    const Downhill& downhill() const;
+
 private:
-    /** The items of one container by one of their properties. */
+    /** The items of one container by the texts of some of their properties. */
     struct Keyed
     {
-        const juce::Identifier& key;
+        std::vector<const juce::Identifier*> properties;
         bool ordered;   // each key's items in document order, so the first answers; else in any order
         std::unordered_map<juce::String, std::vector<juce::ValueTree>> items;
 
+        /** The texts joined by line feeds; an empty key is not indexed. Texts that hold line feeds
+            may share a key, so a lookup by several properties compares them again. */
+        juce::String keyOf (const juce::ValueTree& item) const;
+        bool uses (const juce::Identifier& property) const;
         void add (const juce::ValueTree& item, const juce::ValueTree& container);
         void remove (const juce::ValueTree& item);
         const std::vector<juce::ValueTree>* find (const juce::String& value) const;
@@ -64,10 +75,13 @@ private:
 
     const juce::ValueTree root;
     // Lookups bring the index in step, so it changes under const.
-    mutable Keyed fieldUids, gateUids, gateSources;
+    mutable Keyed fieldUids, gateUids, gateEnds, gateSources;
     mutable Items fields, gates;
     // Counted again when asked after a change: a RESET writes every FIELD's solo in one go.
     mutable int soloed = -1;
+    // Read again when asked after a gate changed: a menu asks it once per field it offers.
+    mutable Downhill edges;
+    mutable bool edgesRead = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RigIndex)
 };

@@ -5,6 +5,7 @@
 #include "look/SliderTip.h"
 #include "window/LearnMenu.h"
 #include <set>
+#include <vector>
 
 namespace vesk::zanjara::ui
 {
@@ -158,25 +159,38 @@ void DitchView::layout()
     const float availW = juce::jmax (w - 36.0f, 0.0f), availH = juce::jmax (h - 44.0f, 0.0f);
     const float centreY = availH / 2.0f + 22.0f;
 
-    // Depth: one pass per card bounds it when gates run in a circle.
-    std::map<juce::String, int> depth;
+    // Depth: one pass per card bounds it when gates run in a circle. The gates between cards are
+    // read once, and the passes end when one moves nothing (every later one would move nothing).
+    std::map<juce::String, size_t> slot;
     for (const auto& c : cards)
-        depth[c->uid] = 0;
-    const auto gates = engine->rigTree.getChildWithName (rig::GATES);
-    for (size_t pass = 0; pass < cards.size(); ++pass)
-        for (const auto& g : gates)
-        {
-            const auto src = rig::parse (g[rig::src].toString());
-            const auto dst = rig::parse (g[rig::dst].toString());
-            if (src.kind != rig::End::field || ! dst.onField())
-                continue;
-            const auto from = depth.find (src.id), to = depth.find (dst.id);
-            if (from != depth.end() && to != depth.end())
-                to->second = juce::jmax (to->second, from->second + 1);
-        }
+        slot.emplace (c->uid, slot.size());
+    std::vector<std::pair<size_t, size_t>> between;
+    for (const auto& g : engine->rigTree.getChildWithName (rig::GATES))
+    {
+        const auto src = rig::parse (g[rig::src].toString());
+        const auto dst = rig::parse (g[rig::dst].toString());
+        if (src.kind != rig::End::field || ! dst.onField())
+            continue;
+        const auto from = slot.find (src.id), to = slot.find (dst.id);
+        if (from != slot.end() && to != slot.end())
+            between.emplace_back (from->second, to->second);
+    }
+    std::vector<int> depthOf (slot.size(), 0);
+    bool moved = true;
+    for (size_t pass = 0; pass < cards.size() && moved; ++pass)
+    {
+        moved = false;
+        for (const auto& [from, to] : between)
+            if (depthOf[from] + 1 > depthOf[to])
+            {
+                depthOf[to] = depthOf[from] + 1;
+                moved = true;
+            }
+    }
+    const auto depth = [&] (const Card& c) { return depthOf[slot.at (c.uid)]; };
     int maxDepth = 0;
-    for (const auto& d : depth)
-        maxDepth = juce::jmax (maxDepth, d.second);
+    for (const auto d : depthOf)
+        maxDepth = juce::jmax (maxDepth, d);
 
     const float colW = juce::jmax (availW - 340.0f, 0.0f) / (float) (maxDepth + 1);
     cardWidth = juce::jmin (colW - 34.0f, 176.0f);
@@ -197,7 +211,7 @@ void DitchView::layout()
     {
         std::vector<Card*> column;
         for (const auto& c : cards)
-            if (depth[c->uid] == d)
+            if (depth (*c) == d)
                 column.push_back (c.get());
         if (column.empty())
             continue;

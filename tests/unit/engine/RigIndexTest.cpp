@@ -8,6 +8,23 @@ using vesk::test::ReadyEngine;
 
 namespace
 {
+juce::ValueTree item (const juce::Identifier& type, const juce::String& uid, const juce::String& product = "VESK GAIN")
+{
+    juce::ValueTree t (type);
+    t.setProperty (rig::uid, uid, nullptr);
+    if (type == rig::FIELD)
+        t.setProperty (rig::product, product, nullptr).setProperty (rig::format, "VST3", nullptr).setProperty (rig::kind, rig::kEffect, nullptr)
+            .setProperty (rig::on, true, nullptr);
+    return t;
+}
+
+juce::ValueTree gateItem (const juce::String& uid, const juce::String& src, const juce::String& dst)
+{
+    auto g = item (rig::GATE, uid);
+    g.setProperty (rig::kind, rig::kAudio, nullptr).setProperty (rig::src, src, nullptr).setProperty (rig::dst, dst, nullptr);
+    return g.setProperty (rig::on, true, nullptr);
+}
+
 /** What a walk of the rig finds: the first item of the first container with that uid; nothing for an empty uid. */
 juce::ValueTree walk (const juce::ValueTree& rigTree, const juce::Identifier& container, const juce::Identifier& type,
                       const juce::String& uid)
@@ -56,6 +73,22 @@ juce::String outOfStep (const Engine& engine)
         if (engine.gate (uid) != walk (rigTree, rig::GATES, rig::GATE, uid))
             return "gate " + uid;
     }
+    std::vector<juce::ValueTree> ends { gateItem ({}, "in:1", "field:ffffffffff") };
+    everyItem (rigTree, [&] (const juce::ValueTree& t) { ends.push_back (t); });
+    for (const auto& e : ends)
+    {
+        const auto kind = e[rig::kind].toString(), src = e[rig::src].toString(), dst = e[rig::dst].toString();
+        juce::ValueTree first;
+        for (const auto& g : rigTree.getChildWithName (rig::GATES))
+            if (g.hasType (rig::GATE) && g[rig::kind].toString() == kind && g[rig::src].toString() == src
+                && g[rig::dst].toString() == dst)
+            {
+                first = g;
+                break;
+            }
+        if (engine.findGate (kind, src, dst) != first)
+            return "gate " + kind + " " + src + " > " + dst;
+    }
     for (const auto& src : sources)
     {
         std::vector<juce::ValueTree> from;
@@ -65,6 +98,15 @@ juce::String outOfStep (const Engine& engine)
         if (! sameItems (engine.index.gatesFrom (src), from))
             return "gates from " + src;
     }
+    rig::RigIndex::Downhill downhill;
+    for (const auto& g : rigTree.getChildWithName (rig::GATES))
+    {
+        const auto a = rig::parse (g[rig::src].toString()), b = rig::parse (g[rig::dst].toString());
+        if (g.hasType (rig::GATE) && ! (bool) g.getProperty (rig::loop, false) && a.kind == rig::End::field && b.onField())
+            downhill[a.id].push_back (b.id);
+    }
+    if (engine.index.downhill() != downhill)
+        return "downhill";
     bool solo = false;
     for (const auto& f : rigTree.getChildWithName (rig::FIELDS))
         solo = solo || (f.hasType (rig::FIELD) && (bool) f.getProperty (rig::solo, false));
@@ -91,24 +133,8 @@ struct LateListener : juce::ValueTree::Listener
     juce::String faults;
 };
 
-juce::ValueTree item (const juce::Identifier& type, const juce::String& uid, const juce::String& product = "VESK GAIN")
-{
-    juce::ValueTree t (type);
-    t.setProperty (rig::uid, uid, nullptr);
-    if (type == rig::FIELD)
-        t.setProperty (rig::product, product, nullptr).setProperty (rig::format, "VST3", nullptr).setProperty (rig::kind, rig::kEffect, nullptr)
-            .setProperty (rig::on, true, nullptr);
-    return t;
-}
-
-juce::ValueTree gateItem (const juce::String& uid, const juce::String& src, const juce::String& dst)
-{
-    auto g = item (rig::GATE, uid);
-    g.setProperty (rig::kind, rig::kAudio, nullptr).setProperty (rig::src, src, nullptr).setProperty (rig::dst, dst, nullptr);
-    return g.setProperty (rig::on, true, nullptr);
-}
-
-/** A damaged rig: two FIELDs share uid a, two GATEs share uid g1, and one FIELD has no uid. */
+/** A damaged rig: two FIELDs share uid a, two GATEs share uid f1, two GATEs share their ends, and
+    one FIELD has no uid. */
 juce::ValueTree damagedRig()
 {
     auto tree = rig::empty ("DAMAGED");
@@ -121,6 +147,7 @@ juce::ValueTree damagedRig()
     gates.appendChild (gateItem ("00000000f1", "field:000000000a", rig::kMain), nullptr);
     gates.appendChild (gateItem ("00000000f2", "field:000000000b", "field:000000000a"), nullptr);
     gates.appendChild (gateItem ("00000000f1", "field:000000000b", rig::kMain), nullptr);
+    gates.appendChild (gateItem ("00000000f4", "field:000000000b", rig::kMain), nullptr);
     return tree;
 }
 } // namespace
@@ -155,9 +182,14 @@ TEST (RigIndex, AnswersWhatTheWalkAnswersThroughEditsUndoAndRedo)
               fields (e).getChild (0).setProperty (rig::uid, "000000000c", &e.undoManager);
               fields (e).getChild (1).setProperty (rig::uid, "000000000a", &e.undoManager);
               gates (e).getChild (1).removeProperty (rig::uid, &e.undoManager);
+              gates (e).getChild (3).setProperty (rig::kind, rig::kMidi, &e.undoManager);
           } },
-        { "a gate's source changed", [=] (Engine& e)
-          { gates (e).getChild (1).setProperty (rig::src, "field:000000000a", &e.undoManager); } },
+        { "a gate's ends and loop changed", [=] (Engine& e)
+          {
+              gates (e).getChild (1).setProperty (rig::src, "field:000000000a", &e.undoManager);
+              gates (e).getChild (2).setProperty (rig::dst, "field:000000000a:side", &e.undoManager);
+              gates (e).getChild (2).setProperty (rig::loop, true, &e.undoManager);
+          } },
         { "solo on and off", [=] (Engine& e)
           {
               e.setFieldSolo ("000000000b", true);
@@ -247,7 +279,10 @@ TEST (RigIndex, TwoItemsOfOneUidAnswerTheFirstUntilItGoes)
     gates.removeChild (0, &engine.undoManager);
     EXPECT_EQ (engine.field ("000000000a")[rig::product], "VESK KEEPER");
     EXPECT_EQ (engine.gate ("00000000f1")[rig::src], "field:000000000b");
-    engine.setGateOn ("00000000f1", false);
+    EXPECT_EQ (engine.findGate (rig::kAudio, "field:000000000b", rig::kMain), engine.gate ("00000000f1"));
+    gates.removeChild (1, &engine.undoManager);
+    EXPECT_EQ (engine.findGate (rig::kAudio, "field:000000000b", rig::kMain), engine.gate ("00000000f4"));
+    engine.setGateOn ("00000000f4", false);
     engine.setGateOn ("00000000f2", false);
     EXPECT_EQ (engine.fieldWhy ("000000000b"), "NO GATE OPEN: ITS WATER GOES NOWHERE");
 
