@@ -20,7 +20,7 @@ if [ "$fields" -eq 0 ]; then
   { echo '<?xml version="1.0" encoding="UTF-8"?>'
     echo '<RIG name="MISSING" tempo="120" follow="" version="1"><FIELDS>'
     for ((i = 0; i < fields; i++)); do
-      printf '<FIELD uid="%010x" product="VESK ABSENT" format="VST3" kind="EFFECT" on="1" level="1"/>\n' "$i"
+      printf '<FIELD uid="%010x" product="VESK ABSENT" format="VST3" kind="INSTRUMENT" on="1" level="1"/>\n' "$i"
     done
     echo '</FIELDS><GATES/><PORTS/><LEARN/></RIG>'; } >"$dir/last.zanjara"
 else

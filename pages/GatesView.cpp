@@ -5,6 +5,7 @@
 #include "look/LookAndFeel.h"
 #include "look/PopupClick.h"
 #include "look/Shown.h"
+#include <cmath>
 
 namespace vesk::zanjara::ui
 {
@@ -93,8 +94,14 @@ void GatesView::layoutGrid (Grid& grid, float x, float y)
 {
     grid.bounds = { x, y, 150.0f + 24.0f * (float) grid.cols.size(), 124.0f + 24.0f * (float) grid.rows.size() };
     const bool midi = grid.kind == rig::kMidi;
-    for (size_t r = 0; r < grid.rows.size(); ++r)
-        for (size_t c = 0; c < grid.cols.size(); ++c)
+    // Only the cells that lie on the page: a rig of many fields has rows times columns of them
+    // (200,000 effects would make 4e10, more memory than the machine has).
+    const auto onPage = [] (float first, int extent, size_t count)
+    { return (size_t) juce::jlimit (0.0f, (float) count, std::ceil (((float) extent - first) / 24.0f)); };
+    const size_t rows = onPage (y + 124.0f, getHeight(), grid.rows.size());
+    const size_t cols = onPage (x + 150.0f, getWidth(), grid.cols.size());
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t c = 0; c < cols; ++c)
         {
             Cell cell { grid.kind, grid.rows[r].id, grid.cols[c].id,
                         { x + 150.0f + 24.0f * (float) c, y + 124.0f + 24.0f * (float) r, 24.0f, 24.0f }, true };

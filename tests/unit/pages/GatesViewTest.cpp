@@ -77,6 +77,21 @@ struct GatesFixture : ::testing::Test
 };
 } // namespace
 
+// Rows times columns of cells for thousands of effects would take gigabytes: only those on the page are made.
+TEST_F (GatesFixture, ARigOfThousandsOfFieldsMakesOnlyTheCellsOnThePage)
+{
+    for (int i = 0; i < 3000; ++i)
+        fieldWithoutNode ("VESK ABSENT", rig::kEffect);
+    view.rebuild();
+
+    EXPECT_EQ (view.audioGrid.rows.size(), 3001u);
+    EXPECT_LE (view.cells.size(), (size_t) ((592 / 24 + 1) * (1128 / 24 + 1)));
+    for (const auto& c : view.cells)
+        EXPECT_TRUE (c.rect.intersects (view.getLocalBounds().toFloat())) << c.src << " > " << c.dst;
+    const auto first = view.audioGrid.rows[1].id;
+    EXPECT_NE (cellIndex (rig::kAudio, first, view.audioGrid.cols[0].id), -1);
+}
+
 TEST_F (GatesFixture, AnEmptyRigShowsTheInterfaceAndThePorts)
 {
     engine.setPortOn ("in", "PADS", false);
