@@ -40,11 +40,14 @@ MixerView::~MixerView()
 {
     engine.rigTree.removeListener (this);
     stopTimer();
+    // Taken off from the last: a strip that leaves by itself first finds its place among all the others.
+    content.removeAllChildren();
 }
 
 void MixerView::rebuild()
 {
     dirty = false;
+    content.removeAllChildren();
     while (! strips.empty())
         strips.pop_back();
 

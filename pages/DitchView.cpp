@@ -21,6 +21,8 @@ DitchView::DitchView (Engine& e, Say s, std::function<void (const juce::String&)
 DitchView::~DitchView()
 {
     engine->rigTree.removeListener (this);
+    // Taken off from the last: a card that leaves by itself first finds its place among all the others.
+    removeAllChildren();
 }
 
 DitchView::Card::Card (DitchView& o, const juce::String& u) : owner (o), uid (u)
