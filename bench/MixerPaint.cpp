@@ -1,9 +1,11 @@
 // Part of the paint benchmark: THE MIXER with a 64-field rig playing. The whole window on the
 // mixer page, the engine run on a thread of its own at the pace of 512-sample blocks at 48 kHz
 // with a swelling signal coming in, so every meter moves. Prints, per skin: the page's 33 ms tick
-// (meters taken and their areas repainted), the engine's 33 ms tick while a scene crosses over
-// (every level, pan and send blended, the strips refreshed), the scene bar's 50 ms repaint, and
-// the share of one core the message thread used, once with the mix at rest and once crossing.
+// (meters taken and their areas repainted), the engine's and the page's 33 ms ticks while a scene
+// crosses over (every level, pan and send blended, the strips refreshed, what they repaint
+// painted), apart from the crossing's last tick (the whole change written again as one undo
+// step) and with the worst of all, the scene bar's 50 ms repaint, and the share of one core the
+// message thread used, once with the mix at rest and once crossing.
 
 #include "CpuTime.h"
 #include "MixerPaint.h"
@@ -48,18 +50,27 @@ void buildRig (Engine& engine)
     engine.undoManager.clearUndoHistory();
 }
 
+const char* skinName (Skin skin) { return skin == VESK ? "VESK" : "ZANJARA"; }
+
 struct Figures
 {
     std::vector<double> ms;
 
+    double worst() const { return ms.empty() ? 0.0 : *std::max_element (ms.begin(), ms.end()); }
+
     void print (const char* what, Skin skin)
     {
+        if (ms.empty())
+        {
+            std::printf ("%-38s %-8s none measured\n", what, skinName (skin));
+            return;
+        }
         std::sort (ms.begin(), ms.end());
         double sum = 0;
         for (auto m : ms)
             sum += m;
-        std::printf ("%-34s %-8s n %5zu  ms mean %7.3f  p95 %7.3f  worst %7.3f\n", what, skin == VESK ? "VESK" : "ZANJARA",
-                     ms.size(), sum / (double) ms.size(), ms[(size_t) ((double) ms.size() * 0.95)], ms.back());
+        std::printf ("%-38s %-8s n %5zu  ms mean %7.3f  p95 %7.3f  worst %7.3f\n", what, skinName (skin), ms.size(),
+                     sum / (double) ms.size(), ms[(size_t) ((double) ms.size() * 0.95)], ms.back());
         std::fflush (stdout);
     }
 };
@@ -72,14 +83,22 @@ double timed (Work&& work)
     return juce::Time::getMillisecondCounterHiRes() - t0;
 }
 
-/** The message thread's share of a core while the window's own timers run for that long. */
-double coreShare (double seconds)
+/** Prints the message thread's share of a core while the window's own timers run for that long. */
+void printCoreShare (const char* what, Skin skin, double seconds)
 {
+    // A message loop once stopped never runs again: every later run returns at once, and the
+    // share would be 0 over 0.
+    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+    {
+        std::printf ("%-38s %-8s not measured: the message loop was stopped before\n", what, skinName (skin));
+        return;
+    }
     const double cpu0 = cpuSeconds (RUSAGE_THREAD);
     const double t0 = juce::Time::getMillisecondCounterHiRes();
     juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
     const double wall = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
-    return 100.0 * (cpuSeconds (RUSAGE_THREAD) - cpu0) / wall;
+    std::printf ("%-38s %-8s core %5.1f %%\n", what, skinName (skin), 100.0 * (cpuSeconds (RUSAGE_THREAD) - cpu0) / wall);
+    std::fflush (stdout);
 }
 
 void run (MainComponent& main, Engine& engine, Skin skin, double seconds)
@@ -126,7 +145,8 @@ void run (MainComponent& main, Engine& engine, Skin skin, double seconds)
     engine.rigTree.setProperty (rig::tempo, 240.0, nullptr);   // a bar in one second
 
     {
-        Figures crossing, bar;
+        // A recall waits for the next bar line before it crosses: those ticks are no crossing's.
+        Figures crossing, last, bar;
         int slot = 1;
         for (int i = 0; i < ticks; ++i)
         {
@@ -135,11 +155,16 @@ void run (MainComponent& main, Engine& engine, Skin skin, double seconds)
                 engine.recallScene (slot, 1.0);
                 slot = 3 - slot;
             }
-            crossing.ms.push_back (timed ([&] {
+            const bool waited = engine.sceneStartBeat >= 0.0;
+            const double ms = timed ([&] {
                 engine.timerCallback();
                 page.timerCallback();
                 peer->performAnyPendingRepaintsNow();
-            }));
+            });
+            if (engine.pendingScene == 0)
+                last.ms.push_back (ms);
+            else if (! waited || engine.sceneStartBeat < 0.0)
+                crossing.ms.push_back (ms);
             between();
             if (i % 3 == 0)
             {
@@ -151,6 +176,8 @@ void run (MainComponent& main, Engine& engine, Skin skin, double seconds)
             }
         }
         crossing.print ("crossing tick, engine and mixer", skin);
+        last.print ("crossing's last tick, one undo step", skin);
+        std::printf ("%-38s %-8s ms %7.3f\n", "worst crossing tick", skinName (skin), juce::jmax (crossing.worst(), last.worst()));
         bar.print ("scene bar 50 ms repaint", skin);
     }
 
@@ -158,10 +185,9 @@ void run (MainComponent& main, Engine& engine, Skin skin, double seconds)
     page.startTimer (33);
     main.sceneBar->startTimer (50);
     engine.startTimer (33);
-    std::printf ("%-34s %-8s core %5.1f %%\n", "message thread, mix at rest", skin == VESK ? "VESK" : "ZANJARA", coreShare (seconds));
+    printCoreShare ("message thread, mix at rest", skin, seconds);
     engine.recallScene (1, 8.0);   // 8 bars: crossing for the whole run
-    std::printf ("%-34s %-8s core %5.1f %%\n", "message thread, crossing 8 bars", skin == VESK ? "VESK" : "ZANJARA",
-                 coreShare (seconds));
+    printCoreShare ("message thread, crossing 8 bars", skin, seconds);
     engine.stopSceneRecall();
     std::fflush (stdout);
 }

@@ -208,6 +208,26 @@ public:
     bool takeFolderMade = false;
 
     // Scenes
+    /** One FIELD or GATE a blend writes: the values it runs between and the tree last found for it. */
+    struct MixStep
+    {
+        juce::String uid;
+        bool isField = true;
+        bool ownStart = false;     // not in the starting mix: it starts from its own values as they stand
+        double from[2] {}, to[2] {}; // level and pan, or the amount
+        bool fromOn = true, toOn = true;
+        juce::ValueTree target;
+    };
+    /** A blend between two scene trees, paired and bounded once, so that a cross-over's tick
+        only looks its targets up again when they left the rig. */
+    struct MixPlan
+    {
+        double masterFrom = 1.0, masterTo = 1.0;
+        std::vector<MixStep> steps;
+    };
+    MixPlan planMix (const juce::ValueTree& from, const juce::ValueTree& to) const;
+    void applyMix (MixPlan& plan, float t, juce::UndoManager* undo);
+
     bool hasScene (int slot) const;
     juce::String sceneName (int slot) const;
     juce::ValueTree snapshotMix() const;
@@ -324,6 +344,7 @@ public:
     double sceneStartBeat = -1.0;
     float sceneProgress = 0.0f;
     juce::ValueTree sceneFrom, sceneTo;
+    std::shared_ptr<MixPlan> sceneMix;   // sceneFrom to sceneTo, planned when the recall begins
     int currentScene = 0;
     std::atomic<int> programRequest { -1 };
 

@@ -36,8 +36,14 @@ void Engine::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identi
             macroCapture ("master");
     }
 
-    if ((isField && (property == r::pan || property == r::mute || property == r::solo || property == r::ret))
-        || (isRig && property == r::masterLevel))
+    // A pan moves its own field's node only: a scene crossing a big rig writes every pan on every tick.
+    if (isField && property == r::pan)
+    {
+        if (auto* node = fieldNode (tree[r::uid].toString()))
+            node->pan.store (bounded (tree.getProperty (r::pan, 0.0), -1.0, 1.0, 0.0));
+        return;
+    }
+    if ((isField && (property == r::mute || property == r::solo || property == r::ret)) || (isRig && property == r::masterLevel))
         return applyMix();
     if ((isRig && property == r::lookahead) || (tree.hasType (r::PORT) && property == r::late)
         || (isField && property == r::late))

@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "FieldNode.h"
+#include <array>
 #include <cmath>
 
 namespace vesk::zanjara
@@ -9,6 +10,20 @@ namespace
 float unit (float v) { return std::isnan (v) ? 0.0f : juce::jlimit (0.0f, 1.0f, v); }
 
 float number (const juce::var& value) { return (float) (double) value; }
+
+// The name a macro is made with, and shows until then: made once per slot, since the macro row
+// reads every name at each of its paints.
+juce::String firstName (int slot)
+{
+    static const auto names = []
+    {
+        std::array<juce::String, 8> n;
+        for (int s = 1; s <= 8; ++s)
+            n[(size_t) s - 1] = "MACRO " + juce::String (s);
+        return n;
+    }();
+    return slot >= 1 && slot <= 8 ? names[(size_t) slot - 1] : "MACRO " + juce::String (slot);
+}
 
 juce::ValueTree findMacro (const juce::ValueTree& rigTree, int slot)
 {
@@ -71,7 +86,7 @@ juce::ValueTree Engine::macroTree (int slot, bool create)
     }
     juce::ValueTree m (rig::MACRO);
     m.setProperty (rig::slot, slot, nullptr);
-    m.setProperty (rig::name, "MACRO " + juce::String (slot), nullptr);
+    m.setProperty (rig::name, firstName (slot), nullptr);
     m.setProperty (rig::value, 0.0, nullptr);
     macros.appendChild (m, nullptr);
     return m;
@@ -87,7 +102,7 @@ float Engine::macroValue (int slot) const
 juce::String Engine::macroName (int slot) const
 {
     const auto m = findMacro (rigTree, slot);
-    return m.isValid() ? m[rig::name].toString() : "MACRO " + juce::String (slot);
+    return m.isValid() ? m[rig::name].toString() : firstName (slot);
 }
 
 juce::StringArray Engine::macroTargets (int slot) const

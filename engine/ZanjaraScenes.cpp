@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include <cmath>
+#include <map>
 
 namespace vesk::zanjara
 {
@@ -51,6 +52,11 @@ bool blendOn (bool start, bool end, float t)
     // Switch on at the start of a cross-over, off only at its end.
     return end ? (t > 0.0f || start) : (t < 1.0f && start);
 }
+
+double level (const juce::ValueTree& t) { return bounded (t.getProperty (rig::level, 1.0), 0.0, 1.25, 1.0); }
+double pan (const juce::ValueTree& t) { return bounded (t.getProperty (rig::pan, 0.0), -1.0, 1.0, 0.0); }
+double amount (const juce::ValueTree& t) { return bounded (t.getProperty (rig::amount, 1.0), 0.0, 1.0, 1.0); }
+bool on (const juce::ValueTree& t) { return t.getProperty (rig::on, true); }
 } // namespace
 
 bool Engine::hasScene (int slot) const { return sceneIn (rigTree, slot).isValid(); }
@@ -131,6 +137,7 @@ void Engine::stopSceneRecall()
     sceneProgress = 0.0f;
     sceneFrom = {};
     sceneTo = {};
+    sceneMix.reset();
 }
 
 void Engine::recallScene (int slot, double bars)
@@ -149,6 +156,7 @@ void Engine::recallScene (int slot, double bars)
     pendingScene = slot;
     sceneFrom = snapshotMix();
     sceneTo = scene.createCopy();
+    sceneMix = std::make_shared<MixPlan> (planMix (sceneFrom, sceneTo));
 
     if (bars > 0.0)
     {
@@ -191,7 +199,7 @@ void Engine::tickScenes (double nowMs)
 
     // Held locally: a write below reaches the listeners, and nothing they start may pull the trees away.
     const auto from = sceneFrom;
-    const auto to = sceneTo;
+    const auto plan = sceneMix != nullptr ? sceneMix : std::make_shared<MixPlan> (planMix (from, sceneTo));
     const int slot = pendingScene;
 
     if (sceneLengthMs <= 0.0)
@@ -204,7 +212,7 @@ void Engine::tickScenes (double nowMs)
         sceneProgress = (float) p;
         if (p < 1.0)
         {
-            applyMix (from, to, (float) p, nullptr);
+            applyMix (*plan, (float) p, nullptr);
             return;
         }
     }
@@ -213,51 +221,93 @@ void Engine::tickScenes (double nowMs)
     applyMix (from, from, 0.0f, nullptr);
     if (batchDepth == 0)
         step (undoManager, "SCENE " + juce::String (slot));
-    applyMix (from, to, 1.0f, &undoManager);
+    applyMix (*plan, 1.0f, &undoManager);
 
     currentScene = slot;
     stopSceneRecall();
 }
 
-void Engine::applyMix (const juce::ValueTree& from, const juce::ValueTree& to, float t, juce::UndoManager* undo)
+Engine::MixPlan Engine::planMix (const juce::ValueTree& from, const juce::ValueTree& to) const
 {
-    {
-        const double a = bounded (from.getProperty (rig::masterLevel, 1.0), 0.0, 1.25, 1.0);
-        const double b = bounded (to.getProperty (rig::masterLevel, 1.0), 0.0, 1.25, 1.0);
-        write (rigTree, rig::masterLevel, blend (a, b, t), 1.0, undo);
-    }
+    MixPlan plan;
+    plan.masterFrom = bounded (from.getProperty (rig::masterLevel, 1.0), 0.0, 1.25, 1.0);
+    plan.masterTo = bounded (to.getProperty (rig::masterLevel, 1.0), 0.0, 1.25, 1.0);
 
+    // The first child of `from` with each uid, of any type.
+    std::map<juce::String, juce::ValueTree> starts;
+    for (const auto& f : from)
+        starts.emplace (f[rig::uid].toString(), f);
+
+    plan.steps.reserve ((size_t) to.getNumChildren());
     for (const auto& c : to)
     {
-        const auto uid = c[rig::uid].toString();
-        const auto f = from.getChildWithProperty (rig::uid, uid);
-        if (c.hasType (rig::FV))
+        MixStep step;
+        step.isField = c.hasType (rig::FV);
+        if (! step.isField && ! c.hasType (rig::GV))
+            continue;
+        step.uid = c[rig::uid].toString();
+        step.target = step.isField ? field (step.uid) : gate (step.uid);
+        const auto start = starts.find (step.uid);
+        step.ownStart = start == starts.end();
+        if (step.isField)
         {
-            auto target = field (uid);
-            if (! target.isValid())
-                continue;
-            const auto& start = f.isValid() ? f : target;
-            const double level = blend (bounded (start.getProperty (rig::level, 1.0), 0.0, 1.25, 1.0),
-                                       bounded (c.getProperty (rig::level, 1.0), 0.0, 1.25, 1.0), t);
-            const double pan = blend (bounded (start.getProperty (rig::pan, 0.0), -1.0, 1.0, 0.0),
-                                     bounded (c.getProperty (rig::pan, 0.0), -1.0, 1.0, 0.0), t);
-            const bool on = blendOn (start.getProperty (rig::on, true), c.getProperty (rig::on, true), t);
-            write (target, rig::level, level, 1.0, undo);
-            write (target, rig::pan, pan, 0.0, undo);
-            write (target, rig::on, on, true, undo);
+            step.to[0] = level (c);
+            step.to[1] = pan (c);
+            if (! step.ownStart)
+            {
+                step.from[0] = level (start->second);
+                step.from[1] = pan (start->second);
+            }
         }
-        else if (c.hasType (rig::GV))
+        else
         {
-            auto target = gate (uid);
-            if (! target.isValid())
-                continue;
-            const auto& start = f.isValid() ? f : target;
-            const double amount = blend (bounded (start.getProperty (rig::amount, 1.0), 0.0, 1.0, 1.0),
-                                        bounded (c.getProperty (rig::amount, 1.0), 0.0, 1.0, 1.0), t);
-            const bool on = blendOn (start.getProperty (rig::on, true), c.getProperty (rig::on, true), t);
-            write (target, rig::amount, amount, 1.0, undo);
-            write (target, rig::on, on, true, undo);
+            step.to[0] = amount (c);
+            if (! step.ownStart)
+                step.from[0] = amount (start->second);
+        }
+        step.toOn = on (c);
+        if (! step.ownStart)
+            step.fromOn = on (start->second);
+        plan.steps.push_back (std::move (step));
+    }
+    return plan;
+}
+
+void Engine::applyMix (MixPlan& plan, float t, juce::UndoManager* undo)
+{
+    write (rigTree, rig::masterLevel, blend (plan.masterFrom, plan.masterTo, t), 1.0, undo);
+
+    const auto fields = rigTree.getChildWithName (rig::FIELDS);
+    const auto gates = rigTree.getChildWithName (rig::GATES);
+    for (auto& step : plan.steps)
+    {
+        // A target that left the rig (filled in, undone, a rig loaded) is looked up again.
+        auto& target = step.target;
+        if (! rig::stillIn (target, step.isField ? fields : gates, step.uid))
+            target = step.isField ? field (step.uid) : gate (step.uid);
+        if (! target.isValid())
+            continue;
+        const bool startOn = step.ownStart ? on (target) : step.fromOn;
+        if (step.isField)
+        {
+            const double a = step.ownStart ? level (target) : step.from[0];
+            const double b = step.ownStart ? pan (target) : step.from[1];
+            write (target, rig::level, blend (a, step.to[0], t), 1.0, undo);
+            write (target, rig::pan, blend (b, step.to[1], t), 0.0, undo);
+            write (target, rig::on, blendOn (startOn, step.toOn, t), true, undo);
+        }
+        else
+        {
+            const double a = step.ownStart ? amount (target) : step.from[0];
+            write (target, rig::amount, blend (a, step.to[0], t), 1.0, undo);
+            write (target, rig::on, blendOn (startOn, step.toOn, t), true, undo);
         }
     }
+}
+
+void Engine::applyMix (const juce::ValueTree& from, const juce::ValueTree& to, float t, juce::UndoManager* undo)
+{
+    auto plan = planMix (from, to);
+    applyMix (plan, t, undo);
 }
 } // namespace vesk::zanjara

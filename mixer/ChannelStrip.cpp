@@ -59,7 +59,7 @@ void MixerView::Strip::Light::paintButton (juce::Graphics& g, bool highlighted, 
 }
 
 MixerView::Strip::Strip (MixerView& o, const juce::String& u)
-    : owner (o), uid (u), mute ("MUTE", currentPalette().p11), solo ("SOLO", currentPalette().p10)
+    : owner (o), uid (u), end ("field:" + u), mute ("MUTE", currentPalette().p11), solo ("SOLO", currentPalette().p10)
 {
     auto& engine = owner.engine;
 
@@ -98,7 +98,9 @@ MixerView::Strip::Strip (MixerView& o, const juce::String& u)
     for (auto* c : std::initializer_list<juce::Component*> { &light, &pan, &level, &mute, &solo })
         addAndMakeVisible (c);
 
-    ret = (bool) engine.field (uid).getProperty (rig::ret, false);
+    fieldTree = engine.field (uid);
+    ret = (bool) fieldTree.getProperty (rig::ret, false);
+    here = engine.fieldNode (uid) != nullptr;
     sends.reserve (4);
 }
 
@@ -110,6 +112,7 @@ void MixerView::Strip::addSend (const juce::String& returnUid)
     const size_t index = sends.size();
     Send send;
     send.ret = returnUid;
+    send.retEnd = "field:" + returnUid;
     send.shortName = rig::shortName (owner.engine.field (returnUid)[rig::product].toString());
     send.knob = std::make_unique<Learnable<QuietSlider>>();
     auto& knob = *send.knob;
@@ -121,8 +124,7 @@ void MixerView::Strip::addSend (const juce::String& returnUid)
         auto& engine = owner.engine;
         const auto& s = sends[index];
         if (s.drag == nullptr)
-            sends[index].drag = std::make_unique<Batch> (
-                engine, "SEND " + engine.describe ("field:" + uid, "field:" + s.ret));
+            sends[index].drag = std::make_unique<Batch> (engine, "SEND " + engine.describe (end, s.retEnd));
     };
     knob.onDragEnd = [this, index] { sends[index].drag.reset(); };
     knob.onValueChange = [this, index]
@@ -133,7 +135,7 @@ void MixerView::Strip::addSend (const juce::String& returnUid)
     knob.onLearn = [this, index]
     {
         auto& s = sends[index];
-        const auto g = owner.engine.findGate (rig::kAudio, "field:" + uid, "field:" + s.ret);
+        const auto g = owner.engine.findGate (rig::kAudio, end, s.retEnd);
         if (g.isValid())
             showLearnMenu (owner.engine, "gate:" + g[rig::uid].toString() + ":amount", s.knob.get(), owner.say);
         else if (owner.say)
@@ -161,10 +163,23 @@ void MixerView::Strip::learn (const juce::String& what, juce::Component* control
 void MixerView::Strip::refresh()
 {
     auto& engine = owner.engine;
-    const auto f = engine.field (uid);
-    name = rig::shortName (f[rig::product].toString());
-    on = (bool) f.getProperty (rig::on, true);
-    ret = (bool) f.getProperty (rig::ret, false);
+    if (! rig::stillIn (fieldTree, engine.rigTree.getChildWithName (rig::FIELDS), uid))
+        fieldTree = engine.field (uid);
+    const auto& f = fieldTree;
+
+    // What paint itself draws from the rig: a change of it repaints the strip.
+    const auto nowProduct = f[rig::product].toString();
+    const bool nowOn = f.getProperty (rig::on, true), nowRet = f.getProperty (rig::ret, false);
+    const bool looks = nowProduct != product || nowOn != on || nowRet != ret;
+    if (nowProduct != product)
+    {
+        product = nowProduct;
+        name = rig::shortName (product);
+    }
+    on = nowOn;
+    ret = nowRet;
+
+    // The controls repaint themselves when their values change.
     light.setToggleState (on, juce::dontSendNotification);
     mute.setToggleState ((bool) f.getProperty (rig::mute, false), juce::dontSendNotification);
     solo.setToggleState ((bool) f.getProperty (rig::solo, false), juce::dontSendNotification);
@@ -172,21 +187,38 @@ void MixerView::Strip::refresh()
         level.setValue (shown (f.getProperty (rig::level, 1.0), 1.0f), juce::dontSendNotification);
     if (! pan.isMouseButtonDown())
         pan.setValue (shown (f.getProperty (rig::pan, 0.0), 0.0f), juce::dontSendNotification);
-    // A gate found stays the send's until the page rebuilds (any gate added or removed rebuilds
-    // it): a scene crossing a big rig refreshes strips hundreds of times a second.
-    const auto gates = engine.rigTree.getChildWithName (rig::GATES);
     for (auto& s : sends)
-    {
-        if (s.knob->isMouseButtonDown())
-            continue;
-        if (! s.gate.isValid() || s.gate.getParent() != gates)
-            s.gate = engine.findGate (rig::kAudio, "field:" + uid, "field:" + s.ret);
-        const auto& g = s.gate;
-        const bool open = g.isValid() && (bool) g.getProperty (rig::on, true);
-        s.knob->setValue (open ? shown (g[rig::amount], 0.0f) : 0.0f, juce::dontSendNotification);
-    }
-    repaint();
+        refreshSend (s);
+
+    if (looks)
+        repaint();
+    else if (! readout.shows (level.getValue()))
+        repaint (readoutArea());
 }
+
+void MixerView::Strip::refreshSend (Send& s)
+{
+    if (s.knob->isMouseButtonDown())
+        return;
+    // A gate found stays the send's while it is in the rig (any gate added or removed rebuilds
+    // the page): a scene crossing a big rig writes every send on every tick.
+    auto& engine = owner.engine;
+    if (! s.gate.isValid() || s.gate.getParent() != engine.rigTree.getChildWithName (rig::GATES))
+        s.gate = engine.findGate (rig::kAudio, end, s.retEnd);
+    const auto& g = s.gate;
+    const bool open = g.isValid() && (bool) g.getProperty (rig::on, true);
+    s.knob->setValue (open ? shown (g[rig::amount], 0.0f) : 0.0f, juce::dontSendNotification);
+}
+
+MixerView::Strip::Send* MixerView::Strip::sendOf (const juce::ValueTree& gate)
+{
+    for (auto& s : sends)
+        if (s.gate == gate)
+            return &s;
+    return nullptr;
+}
+
+juce::Rectangle<int> MixerView::Strip::readoutArea() const { return { 6, getHeight() - 22, getWidth() - 12, 14 }; }
 
 juce::PopupMenu MixerView::Strip::stripMenu() const
 {
@@ -237,17 +269,27 @@ void MixerView::Strip::paint (juce::Graphics& g)
 {
     const auto& p = currentPalette();
     const int W = getWidth(), H = getHeight();
-    const bool here = owner.engine.fieldNode (uid) != nullptr;
+    const bool live = owner.engine.fieldNode (uid) != nullptr;
 
-    LookAndFeel::drawPanel (g, juce::Rectangle<float> (2.0f, 0.0f, (float) W - 4.0f, (float) H), {}, on && here);
+    LookAndFeel::drawPanel (g, juce::Rectangle<float> (2.0f, 0.0f, (float) W - 4.0f, (float) H), {}, on && live);
 
-    g.setFont (LookAndFeel::heading (12.0f));
-    g.setColour (! here ? p.p11 : on ? p.p8 : dim());
-    g.drawFittedText (name, 28, 6, W - 34, 18, juce::Justification::centredLeft, 1, 0.55f);
+    // The timer repaints a meter's column many times a second: what lies wholly outside the
+    // region being painted is not laid out (a text's glyphs may reach a little beyond its box).
+    auto reaches = [&g] (juce::Rectangle<int> box) { return g.clipRegionIntersects (box.expanded (4)); };
 
-    g.setFont (LookAndFeel::data (8.5f));
-    g.setColour (ret ? p.p9 : dim());
-    g.drawText (ret ? "RETURN" : here ? "" : "NOT HERE", 10, 26, W - 20, 11, juce::Justification::centredLeft, true);
+    if (reaches ({ 28, 6, W - 34, 18 }))
+    {
+        g.setFont (LookAndFeel::heading (12.0f));
+        g.setColour (! live ? p.p11 : on ? p.p8 : dim());
+        g.drawFittedText (name, 28, 6, W - 34, 18, juce::Justification::centredLeft, 1, 0.55f);
+    }
+
+    if ((ret || ! live) && reaches ({ 10, 26, W - 20, 11 }))
+    {
+        g.setFont (LookAndFeel::data (8.5f));
+        g.setColour (ret ? p.p9 : dim());
+        g.drawText (ret ? "RETURN" : "NOT HERE", 10, 26, W - 20, 11, juce::Justification::centredLeft, true);
+    }
 
     g.setFont (LookAndFeel::font (10.5f));
     g.setColour (dim());
@@ -255,18 +297,25 @@ void MixerView::Strip::paint (juce::Graphics& g)
     {
         const auto k = s.knob->getBounds();
         const int x = juce::jmin (k.getRight() + 2, W - 8);
-        g.drawFittedText (s.shortName, x, k.getY(), juce::jmax (0, W - 8 - x), k.getHeight(),
-                          juce::Justification::centredLeft, 1, 0.6f);
+        const juce::Rectangle<int> box (x, k.getY(), juce::jmax (0, W - 8 - x), k.getHeight());
+        if (reaches (box))
+            g.drawFittedText (s.shortName, box, juce::Justification::centredLeft, 1, 0.6f);
     }
-    if (sends.empty())
+    if (sends.empty() && reaches ({ 10, 46, W - 20, 24 }))
         g.drawFittedText (ret ? "A RETURN" : "NO RETURNS", 10, 46, W - 20, 24, juce::Justification::centred, 1, 0.7f);
-    g.drawText ("PAN", pan.getX(), pan.getY() + 30, pan.getWidth(), 12, juce::Justification::centred, true);
+    if (reaches ({ pan.getX(), pan.getY() + 30, pan.getWidth(), 12 }))
+        g.drawText ("PAN", pan.getX(), pan.getY() + 30, pan.getWidth(), 12, juce::Justification::centred, true);
 
-    meterBar (g, meterArea, meter);
+    // The 0 dB tick reaches 2 pixels beyond the bar.
+    if (g.clipRegionIntersects (meterArea.getSmallestIntegerContainer().expanded (3)))
+        meterBar (g, meterArea, meter);
 
-    g.setFont (LookAndFeel::data (10.0f));
-    g.setColour (p.p8.withAlpha ((juce::uint8) 0xd9));
-    g.drawText (levelReadout (level.getValue()), 6, H - 22, W - 12, 14, juce::Justification::centred, true);
+    if (reaches (readoutArea()))
+    {
+        g.setFont (LookAndFeel::data (10.0f));
+        g.setColour (p.p8.withAlpha ((juce::uint8) 0xd9));
+        g.drawText (readout.of (level.getValue()), readoutArea(), juce::Justification::centred, true);
+    }
 }
 
 void MixerView::Strip::resized()

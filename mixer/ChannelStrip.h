@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Meters.h"
 #include "MixerView.h"
 #include "engine/RigEdits.h"
 #include "look/Learnable.h"
@@ -39,6 +40,7 @@ public:
         std::unique_ptr<Learnable<QuietSlider>> knob;
         std::unique_ptr<Batch> drag;   // raised from drag start to drag end, or until the knob goes
         juce::ValueTree gate;          // the send's GATE once found: its values are read at each refresh
+        juce::String retEnd;           // "field:" + ret, the gate's end
     };
 
     Strip (MixerView& owner, const juce::String& uid);
@@ -50,8 +52,12 @@ public:
 
     /** Adds a send to the return field `returnUid` (the page chooses which). */
     void addSend (const juce::String& returnUid);
-    /** Copies the rig into the controls, except those held with the mouse. */
+    /** Copies the rig into the controls, except those held with the mouse; repaints what it changed. */
     void refresh();
+    /** Copies the send's gate into its knob, unless the knob is held. */
+    void refreshSend (Send& send);
+    /** The send whose gate this is, or null. */
+    Send* sendOf (const juce::ValueTree& gate);
     /** The MIDI learn menu of "field:<uid>:<what>" over the control. */
     void learn (const juce::String& what, juce::Component* control);
 
@@ -64,6 +70,7 @@ public:
 
     MixerView& owner;
     juce::String uid;
+    juce::String end;   // "field:" + uid, where the strip's gates start
     juce::String name;
     bool on = true;
     bool ret = false;
@@ -77,10 +84,17 @@ public:
     Lamp mute;
     Lamp solo;
     std::vector<Send> sends;
+    juce::ValueTree fieldTree;   // the FIELD as last found
+    juce::String product;        // what `name` was made from
+    bool here = false;           // the field had a node at the page's last tick
 
     static constexpr int kNameRow = 25;
 
+    /** Where the level readout is drawn. */
+    juce::Rectangle<int> readoutArea() const;
+
 private:
+    Readout readout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Strip)
 };

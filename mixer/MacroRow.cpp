@@ -103,15 +103,26 @@ void MixerView::MacroRow::paint (juce::Graphics& g)
     const int nameHeight = juce::jmin (16, H - 4);
     for (int i = 0; i < (int) cells.size(); ++i)
     {
-        const int x0 = i * cw, slot = cells[(size_t) i].slot;
-        const int count = owner.engine.macroTargets (slot).size();
+        auto& cell = cells[(size_t) i];
+        const int x0 = i * cw;
+        // Read from the rig at every paint without making a list or a text each time: the row
+        // repaints every 33 ms.
+        int count = 0;
+        for (const auto& map : owner.engine.macroTree (cell.slot, false))
+            count += map.hasType (rig::MAP) ? 1 : 0;
+        if (count != cell.counted)
+        {
+            cell.counted = count;
+            cell.countText = countText (count);
+        }
         g.setFont (LookAndFeel::heading (10.5f));
         g.setColour (count > 0 ? p.p8 : dim);
-        g.drawFittedText (owner.engine.macroName (slot), x0 + 52, 2, cw - 56, nameHeight, juce::Justification::centredLeft, 1, 0.6f);
+        g.drawFittedText (owner.engine.macroName (cell.slot), x0 + 52, 2, cw - 56, nameHeight, juce::Justification::centredLeft, 1,
+                          0.6f);
         g.setFont (LookAndFeel::data (8.5f));
         g.setColour (dim);
         const int y = 2 + nameHeight;
-        g.drawFittedText (countText (count), x0 + 52, y, cw - 56, juce::jlimit (0, 14, H - y), juce::Justification::centredLeft, 1,
+        g.drawFittedText (cell.countText, x0 + 52, y, cw - 56, juce::jlimit (0, 14, H - y), juce::Justification::centredLeft, 1,
                           0.6f);
     }
 }

@@ -15,6 +15,8 @@ public:
         int slot = 0;
         std::unique_ptr<Learnable<QuietSlider>> knob;
         std::unique_ptr<juce::TextButton> map;
+        int counted = -1;         // the mappings countText was last made for
+        juce::String countText;
     };
 
     explicit MacroRow (MixerView& owner);

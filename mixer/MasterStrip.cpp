@@ -59,6 +59,6 @@ void MixerView::MasterStrip::paint (juce::Graphics& g)
 
     g.setFont (LookAndFeel::data (10.0f));
     g.setColour (p.p8.withAlpha ((juce::uint8) 0xd9));
-    g.drawText (levelReadout (fader.getValue()), 6, H - 22, W - 12, 14, juce::Justification::centred, true);
+    g.drawText (readout.of (fader.getValue()), 6, H - 22, W - 12, 14, juce::Justification::centred, true);
 }
 } // namespace vesk::zanjara::ui

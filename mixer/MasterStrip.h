@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Meters.h"
 #include "MixerView.h"
 #include "look/Learnable.h"
 #include "look/QuietSlider.h"
@@ -27,6 +28,8 @@ public:
     bool newStep = false;
 
 private:
+    Readout readout;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterStrip)
 };
 } // namespace vesk::zanjara::ui

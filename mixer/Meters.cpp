@@ -47,6 +47,16 @@ juce::String levelReadout (double level)
     return juce::String (dB > 0.05 ? "+" : "") + juce::String (dB, 1) + " dB";
 }
 
+const juce::String& Readout::of (double level)
+{
+    if (! shows (level))
+    {
+        madeFor = level;
+        text = levelReadout (level);
+    }
+    return text;
+}
+
 void makeLevelFader (juce::Slider& fader)
 {
     fader.setSliderStyle (juce::Slider::LinearVertical);

@@ -148,6 +148,12 @@ void MixerView::timerCallback()
     for (auto& s : strips)
     {
         auto* node = engine.fieldNode (s->uid);
+        // A product made or gone since (a sync, no rig change) changes how the strip looks.
+        if ((node != nullptr) != s->here)
+        {
+            s->here = node != nullptr;
+            s->repaint();
+        }
         if (node == nullptr)
             continue;
         const float peak = showing ? node->peak.exchange (0.0f) : 0.0f;
@@ -179,6 +185,23 @@ void MixerView::refreshStripOf (const juce::String& uid)
             s->refresh();
 }
 
+void MixerView::refreshSendOf (const juce::ValueTree& gate)
+{
+    const auto src = gate[rig::src].toString();
+    for (auto& s : strips)
+    {
+        if (s->end != src)
+            continue;
+        if (auto* send = s->sendOf (gate))
+            s->refreshSend (*send);
+        else
+            // A gate the strip has not found yet (dug since the rebuild, or undone back).
+            for (auto& send : s->sends)
+                if (send.retEnd == gate[rig::dst].toString())
+                    s->refreshSend (send);
+    }
+}
+
 void MixerView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if ((tree.hasType (rig::FIELD) && property == rig::ret) || (tree.hasType (rig::GATE) && (property == rig::src || property == rig::dst)))
@@ -186,16 +209,13 @@ void MixerView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ide
         dirty = true;
         return;
     }
-    // A strip shows its FIELD and the gates that leave it, the master the RIG: only what a change
-    // touches is refreshed, so a scene crossing a big rig costs one strip per value it moves.
+    // A strip shows its FIELD and the gates that leave it, the master the RIG's level: only what a
+    // change touches is refreshed, so a scene crossing a big rig costs one control per value it moves.
     if (tree.hasType (rig::FIELD))
         refreshStripOf (tree[rig::uid].toString());
     else if (tree.hasType (rig::GATE))
-    {
-        if (const auto src = rig::parse (tree[rig::src].toString()); src.kind == rig::End::field)
-            refreshStripOf (src.id);
-    }
-    else if (tree.hasType (rig::RIG))
+        refreshSendOf (tree);
+    else if (tree.hasType (rig::RIG) && property == rig::masterLevel)
         master->refresh();
 }
 
