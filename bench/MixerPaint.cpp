@@ -143,6 +143,7 @@ void run (MainComponent& main, Engine& engine, Skin skin, double seconds)
         engine.setGateAmount (g[rig::uid].toString(), 0.6f, true);
     engine.storeScene (2);
     engine.rigTree.setProperty (rig::tempo, 240.0, nullptr);   // a bar in one second
+    page.timerCallback();   // the rebuild a stored scene asks for (a child added) is no crossing's
 
     {
         // A recall waits for the next bar line before it crosses: those ticks are no crossing's.

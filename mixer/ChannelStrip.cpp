@@ -200,11 +200,18 @@ void MixerView::Strip::refreshSend (Send& s)
 {
     if (s.knob->isMouseButtonDown())
         return;
-    // A gate found stays the send's while it is in the rig (any gate added or removed rebuilds
-    // the page): a scene crossing a big rig writes every send on every tick.
+    // A gate found stays the send's while it is in the rig, and a send without one looks again
+    // only once GATES changed (any gate added or removed rebuilds the page as well): a scene
+    // crossing a big rig writes every send on every tick.
     auto& engine = owner.engine;
-    if (! s.gate.isValid() || s.gate.getParent() != engine.rigTree.getChildWithName (rig::GATES))
+    const auto gates = engine.rigTree.getChildWithName (rig::GATES);
+    const bool gone = s.gate.isValid() && s.gate.getParent() != gates;
+    if (gone || (! s.gate.isValid() && (gates != s.searched || gates.getNumChildren() != s.searchedCount)))
+    {
         s.gate = engine.findGate (rig::kAudio, end, s.retEnd);
+        s.searched = gates;
+        s.searchedCount = gates.getNumChildren();
+    }
     const auto& g = s.gate;
     const bool open = g.isValid() && (bool) g.getProperty (rig::on, true);
     s.knob->setValue (open ? shown (g[rig::amount], 0.0f) : 0.0f, juce::dontSendNotification);

@@ -41,6 +41,8 @@ public:
         std::unique_ptr<Batch> drag;   // raised from drag start to drag end, or until the knob goes
         juce::ValueTree gate;          // the send's GATE once found: its values are read at each refresh
         juce::String retEnd;           // "field:" + ret, the gate's end
+        juce::ValueTree searched;      // the GATES last searched for it, and how many it held
+        int searchedCount = -1;
     };
 
     Strip (MixerView& owner, const juce::String& uid);

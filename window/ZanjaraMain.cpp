@@ -351,9 +351,12 @@ void MainComponent::refreshHeader()
                                             : "TEMPO: following " + follow + "'s clock (THE RIVER > THE RIG'S OWN CLOCK takes it back)");
 }
 
-void MainComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void MainComponent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    refreshHeader();
+    // The header shows the RIG's name, tempo and follow port only; a scene crossing writes
+    // hundreds of other values on every tick.
+    if (tree == engine.rigTree && (property == rig::name || property == rig::tempo || property == rig::follow))
+        refreshHeader();
 }
 
 void MainComponent::valueTreeRedirected (juce::ValueTree&)
