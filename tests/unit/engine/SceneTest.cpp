@@ -231,6 +231,69 @@ TEST_F (SceneFixture, SecondRecallStartsFromTheHalfBlendedMix)
     EXPECT_NEAR (level (engine.field (bell)), 0.5, 1e-6);
 }
 
+TEST_F (SceneFixture, ACrossingFollowsItsFieldsAndGatesOutOfTheRigAndBackIn)
+{
+    mix (0.0, true, 0.0, 0.0, 0.5);
+    engine.storeScene (1);
+    mix (1.0, true, 0.0, 1.0, 1.0);
+    engine.recallScene (1, 1.0);   // 2000 ms
+    engine.tickScenes (now + 500.0);
+    ASSERT_NEAR (level (engine.field (bell)), 0.75, 1e-6);
+
+    // Both gone: the crossing goes on with the rest.
+    auto fields = engine.rigTree.getChildWithName (rig::FIELDS);
+    auto gates = engine.rigTree.getChildWithName (rig::GATES);
+    const auto bellTree = engine.field (bell), gateTree = engine.gate (gainOut);
+    fields.removeChild (bellTree, nullptr);
+    gates.removeChild (gateTree, nullptr);
+    engine.tickScenes (now + 1000.0);
+    EXPECT_NEAR ((double) engine.rigTree[rig::masterLevel], 0.75, 1e-6);
+    EXPECT_NEAR (level (bellTree), 0.75, 1e-6) << "a field out of the rig is not written";
+
+    // Back as other trees under the same uids (as a paste or a file would bring them): found again.
+    fields.appendChild (bellTree.createCopy(), nullptr);
+    gates.appendChild (gateTree.createCopy(), nullptr);
+    engine.tickScenes (now + 1500.0);
+    EXPECT_NEAR (level (engine.field (bell)), 0.25, 1e-6);
+    EXPECT_NEAR ((double) engine.gate (gainOut)[rig::amount], 0.25, 1e-6);
+    engine.tickScenes (now + 2000.0);
+    EXPECT_EQ (level (engine.field (bell)), 0.0);
+    EXPECT_EQ (lastLabel (engine.undoManager), "SCENE 1");
+}
+
+TEST_F (SceneFixture, ARecallStartedByAListenerMidTickTakesOver)
+{
+    // The tick writes into the rig, and whatever listens may start or stop a recall meanwhile.
+    struct Caller : juce::ValueTree::Listener
+    {
+        explicit Caller (Engine& e) : engine (e) {}
+        void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& p) override
+        {
+            if (t.hasType (rig::FIELD) && p == rig::level && ! done)
+            {
+                done = true;
+                engine.recallScene (2, -1.0);
+            }
+        }
+        Engine& engine;
+        bool done = false;
+    } caller { engine };
+
+    mix (0.0, true, 0.0, 0.0, 0.5);
+    engine.storeScene (1);
+    mix (1.0, true, 0.0, 1.0, 1.0);
+    engine.storeScene (2);
+    engine.recallScene (1, 1.0);
+    engine.rigTree.addListener (&caller);
+    engine.tickScenes (now + 1000.0);
+    engine.rigTree.removeListener (&caller);
+    EXPECT_TRUE (caller.done);
+    EXPECT_EQ (engine.pendingScene, 0);
+    EXPECT_EQ (engine.currentScene, 2);
+    engine.tickScenes (now + 3000.0);
+    EXPECT_EQ (engine.pendingScene, 0);
+}
+
 TEST_F (SceneFixture, FilledInGateIsSkippedAndNewFieldsKeepTheirValues)
 {
     mix (0.5, true, 0.0, 0.3, 1.0);

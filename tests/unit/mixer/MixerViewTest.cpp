@@ -139,6 +139,56 @@ TEST_F (MixerPage, PropertyChangesRefreshInPlaceStructuralChangesRebuildAtTheTic
     EXPECT_TRUE (p.dirty) << "a return flag moves strips";
 }
 
+TEST_F (MixerPage, EveryTickOfACrossingMovesTheControlsItWritesAndASendDugSinceTheRebuildFollows)
+{
+    const auto bell = add ("VESK BELL");
+    const auto drone = add ("VESK DRONE");
+    const auto gain = add ("VESK GAIN", true);
+    engine.setSend (bell, gain, 0.2f, true);
+    double now = 1.0e9;
+    engine.msNow = [&now] { return now; };
+    engine.storeScene (1);
+    for (const auto& uid : { bell, drone, gain })
+    {
+        engine.setFieldLevel (uid, 1.2f, true);
+        engine.setFieldPan (uid, -0.8f, true);
+    }
+    engine.setSend (bell, gain, 1.0f, true);
+    auto& p = page();
+
+    // The rig as the strips must show it.
+    const auto showsTheRig = [this, &p]
+    {
+        for (const auto& s : p.strips)
+        {
+            const auto f = engine.field (s->uid);
+            EXPECT_NEAR (s->level.getValue(), (double) f[rig::level], 1e-3) << s->name;
+            EXPECT_NEAR (s->pan.getValue(), (double) f[rig::pan], 1e-2) << s->name;
+            for (const auto& send : s->sends)
+            {
+                const auto g = engine.findGate (rig::kAudio, "field:" + s->uid, "field:" + send.ret);
+                EXPECT_NEAR (send.knob->getValue(), g.isValid() ? (double) g[rig::amount] : 0.0, 1e-2) << s->name;
+            }
+        }
+    };
+    engine.recallScene (1, 1.0);
+    for (int i = 1; i <= 4; ++i)
+    {
+        now += 500.0;
+        engine.timerCallback();
+        showsTheRig();
+    }
+    EXPECT_EQ (engine.pendingScene, 0);
+    EXPECT_NEAR (strip (0).level.getValue(), 1.0, 1e-6);
+
+    // A send dug (a child added: the strips are built again at the next tick) and turned again
+    // before that tick: its knob follows at once.
+    engine.setSend (drone, gain, 0.5f, true);
+    EXPECT_TRUE (p.dirty);
+    engine.setSend (drone, gain, 0.25f, true);
+    EXPECT_NEAR (strip (1).sends.at (0).knob->getValue(), 0.25, 1e-6);
+}
+
 TEST_F (MixerPage, HiddenPageLeavesThePeaksTheMasterMetersGoOn)
 {
     const auto bell = add ("VESK BELL");
