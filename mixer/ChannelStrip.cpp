@@ -162,6 +162,13 @@ void MixerView::Strip::learn (const juce::String& what, juce::Component* control
 
 void MixerView::Strip::refresh()
 {
+    refreshField();
+    for (auto& s : sends)
+        refreshSend (s);
+}
+
+void MixerView::Strip::refreshField()
+{
     auto& engine = owner.engine;
     if (! rig::stillIn (fieldTree, engine.rigTree.getChildWithName (rig::FIELDS), uid))
         fieldTree = engine.field (uid);
@@ -187,8 +194,6 @@ void MixerView::Strip::refresh()
         level.setValue (shown (f.getProperty (rig::level, 1.0), 1.0f), juce::dontSendNotification);
     if (! pan.isMouseButtonDown())
         pan.setValue (shown (f.getProperty (rig::pan, 0.0), 0.0f), juce::dontSendNotification);
-    for (auto& s : sends)
-        refreshSend (s);
 
     if (looks)
         repaint();

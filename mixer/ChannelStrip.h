@@ -56,6 +56,8 @@ public:
     void addSend (const juce::String& returnUid);
     /** Copies the rig into the controls, except those held with the mouse; repaints what it changed. */
     void refresh();
+    /** The same for what the FIELD holds (the sends come from the gates). */
+    void refreshField();
     /** Copies the send's gate into its knob, unless the knob is held. */
     void refreshSend (Send& send);
     /** The send whose gate this is, or null. */

@@ -178,11 +178,11 @@ void MixerView::timerCallback()
         }
 }
 
-void MixerView::refreshStripOf (const juce::String& uid)
+void MixerView::refreshFieldOf (const juce::String& uid)
 {
     for (auto& s : strips)
         if (s->uid == uid)
-            s->refresh();
+            s->refreshField();
 }
 
 void MixerView::refreshSendOf (const juce::ValueTree& gate)
@@ -212,7 +212,7 @@ void MixerView::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ide
     // A strip shows its FIELD and the gates that leave it, the master the RIG's level: only what a
     // change touches is refreshed, so a scene crossing a big rig costs one control per value it moves.
     if (tree.hasType (rig::FIELD))
-        refreshStripOf (tree[rig::uid].toString());
+        refreshFieldOf (tree[rig::uid].toString());
     else if (tree.hasType (rig::GATE))
         refreshSendOf (tree);
     else if (tree.hasType (rig::RIG) && property == rig::masterLevel)

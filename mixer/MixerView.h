@@ -56,7 +56,7 @@ private:
     void showReturnMenu();
     /** A control of a strip is held with the mouse: a rebuild now would delete it under the pointer. */
     bool stripHeld() const;
-    void refreshStripOf (const juce::String& uid);
+    void refreshFieldOf (const juce::String& uid);
     void refreshSendOf (const juce::ValueTree& gate);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerView)
