@@ -86,13 +86,6 @@ double timed (Work&& work)
 /** Prints the message thread's share of a core while the window's own timers run for that long. */
 void printCoreShare (const char* what, Skin skin, double seconds)
 {
-    // A message loop once stopped never runs again: every later run returns at once, and the
-    // share would be 0 over 0.
-    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
-    {
-        std::printf ("%-38s %-8s not measured: the message loop was stopped before\n", what, skinName (skin));
-        return;
-    }
     const double cpu0 = cpuSeconds (RUSAGE_THREAD);
     const double t0 = juce::Time::getMillisecondCounterHiRes();
     juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
@@ -196,6 +189,15 @@ void run (MainComponent& main, Engine& engine, Skin skin, double seconds)
 
 void mixerFigures (double seconds)
 {
+    // Every figure here needs the message loop: the display's replies let the next paint happen,
+    // and the timers run in it. A loop once stopped never runs again (each later run returns at
+    // once), so nothing here would be a measurement.
+    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+    {
+        std::printf ("THE MIXER: not measured, the message loop was stopped before\n");
+        return;
+    }
+
     vesk::test::TestMaker maker;
     vesk::test::TestPortHub hub;
     Engine engine (maker, hub);
