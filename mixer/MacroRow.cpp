@@ -26,6 +26,15 @@ juce::String countText (int count)
         return "NOTHING MAPPED";
     return count == 1 ? "1 THING" : juce::String (count) + " THINGS";
 }
+
+/** How many things the macro moves, as macroTargets counts them, without making the list. */
+int mappings (vesk::zanjara::Engine& engine, int slot)
+{
+    int count = 0;
+    for (const auto& map : engine.macroTree (slot, false))
+        count += map.hasType (vesk::zanjara::rig::MAP) ? 1 : 0;
+    return count;
+}
 } // namespace
 
 MixerView::MacroRow::MacroRow (MixerView& o) : owner (o)
@@ -70,13 +79,19 @@ MixerView::MacroRow::~MacroRow() = default;
 void MixerView::MacroRow::refresh()
 {
     auto& engine = owner.engine;
+    bool changed = false;
     for (auto& c : cells)
     {
         if (! c.knob->isMouseButtonDown())
             c.knob->setValue (engine.macroValue (c.slot), juce::dontSendNotification);
         c.map->setToggleState (engine.armedMacro == c.slot, juce::dontSendNotification);
+        changed = changed || engine.macroName (c.slot) != c.paintedName || mappings (engine, c.slot) != c.counted;
     }
-    repaint();
+    // The knobs and keys repaint themselves when they change; the names and counts are the row's
+    // own, and a refresh that finds them as they were painted repaints nothing (the page calls it
+    // every 33 ms).
+    if (changed)
+        repaint();
 }
 
 void MixerView::MacroRow::resized()
@@ -105,20 +120,17 @@ void MixerView::MacroRow::paint (juce::Graphics& g)
     {
         auto& cell = cells[(size_t) i];
         const int x0 = i * cw;
-        // Read from the rig at every paint without making a list or a text each time: the row
-        // repaints every 33 ms.
-        int count = 0;
-        for (const auto& map : owner.engine.macroTree (cell.slot, false))
-            count += map.hasType (rig::MAP) ? 1 : 0;
+        // Read from the rig at every paint, without making a list or a text for it.
+        const int count = mappings (owner.engine, cell.slot);
         if (count != cell.counted)
         {
             cell.counted = count;
             cell.countText = countText (count);
         }
+        cell.paintedName = owner.engine.macroName (cell.slot);
         g.setFont (LookAndFeel::heading (10.5f));
         g.setColour (count > 0 ? p.p8 : dim);
-        g.drawFittedText (owner.engine.macroName (cell.slot), x0 + 52, 2, cw - 56, nameHeight, juce::Justification::centredLeft, 1,
-                          0.6f);
+        g.drawFittedText (cell.paintedName, x0 + 52, 2, cw - 56, nameHeight, juce::Justification::centredLeft, 1, 0.6f);
         g.setFont (LookAndFeel::data (8.5f));
         g.setColour (dim);
         const int y = 2 + nameHeight;

@@ -15,8 +15,9 @@ public:
         int slot = 0;
         std::unique_ptr<Learnable<QuietSlider>> knob;
         std::unique_ptr<juce::TextButton> map;
-        int counted = -1;         // the mappings countText was last made for
+        int counted = -1;         // the mappings last painted, and their text
         juce::String countText;
+        juce::String paintedName;
     };
 
     explicit MacroRow (MixerView& owner);
@@ -25,7 +26,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Knobs (unless held) and MAP keys from the engine; then a repaint. */
+    /** Knobs (unless held) and MAP keys from the engine; a repaint when a name or a count is no
+        longer what was painted. */
     void refresh();
     /** Shows the macro menu of the slot at the target. */
     void menu (int slot, juce::Component* target);

@@ -66,7 +66,7 @@ TEST_P (MixerRepaints, EveryChangeShowsAtTheNextRepaintAndLeavesNothingStale)
           } },
         { "the meter falling at the tick", [] (MixerRepaints&) {} },
         { "a macro turned", [] (MixerRepaints& t) { t.engine.setMacro (1, 0.6f, true); } },
-        { "a macro named", [] (MixerRepaints& t) { t.engine.macroTree (2, true).setProperty (rig::name, "SWELL", nullptr); } },
+        { "the macro named", [] (MixerRepaints& t) { t.engine.macroTree (1, false).setProperty (rig::name, "SWELL", nullptr); } },
         { "a product not on this computer", [] (MixerRepaints& t)
           { t.engine.field (t.drone).setProperty (rig::product, "VESK NOWHERE", nullptr); } },
         { "the product found by a rescan", [] (MixerRepaints& t)   // no rig change at all
