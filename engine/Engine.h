@@ -208,7 +208,7 @@ public:
     bool takeFolderMade = false;
 
     // Scenes
-    /** One FIELD or GATE a blend writes: the values it runs between and the tree last found for it. */
+    /** One FIELD or GATE a blend writes, and the values it runs between. */
     struct MixStep
     {
         juce::String uid;
@@ -216,17 +216,16 @@ public:
         bool ownStart = false;     // not in the starting mix: it starts from its own values as they stand
         double from[2] {}, to[2] {}; // level and pan, or the amount
         bool fromOn = true, toOn = true;
-        juce::ValueTree target;
     };
-    /** A blend between two scene trees, paired and bounded once, so that a cross-over's tick
-        only looks its targets up again when they left the rig. */
+    /** A blend between two scene trees, paired and bounded once: a cross-over's tick writes it
+        without searching one tree for each child of the other. */
     struct MixPlan
     {
         double masterFrom = 1.0, masterTo = 1.0;
         std::vector<MixStep> steps;
     };
     MixPlan planMix (const juce::ValueTree& from, const juce::ValueTree& to) const;
-    void applyMix (MixPlan& plan, float t, juce::UndoManager* undo);
+    void applyMix (const MixPlan& plan, float t, juce::UndoManager* undo);
 
     bool hasScene (int slot) const;
     juce::String sceneName (int slot) const;

@@ -45,11 +45,6 @@ juce::String shortName (const juce::String& productName)
     return productName.startsWith ("VESK ") ? productName.substring (5) : productName;
 }
 
-bool stillIn (const juce::ValueTree& tree, const juce::ValueTree& container, const juce::String& id)
-{
-    return tree.isValid() && container.isValid() && tree.getParent() == container && tree[uid].toString() == id;
-}
-
 namespace
 {
 // JUCE's base64 form: a decimal byte count, '.', six bits per character after it.

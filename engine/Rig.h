@@ -21,11 +21,6 @@ juce::ValueTree newGate (const juce::String& kind, const juce::String& src, cons
 /** The name without a leading "VESK " (exact case). */
 juce::String shortName (const juce::String& productName);
 
-/** Whether a FIELD or GATE found by its uid earlier still stands where it was found: a child of
-    `container` (a valid one) under that uid. What a recall or a page keeps between two lookups
-    is asked this before it is used, and looked up again when it left. */
-bool stillIn (const juce::ValueTree& tree, const juce::ValueTree& container, const juce::String& uid);
-
 /** A FIELD's `state` text back into bytes. False (and an empty block) when the text is not
     JUCE's base64 form or claims more bytes than its characters can hold: JUCE itself would
     allocate whatever count the text states, gigabytes included. */

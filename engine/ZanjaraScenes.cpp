@@ -246,7 +246,6 @@ Engine::MixPlan Engine::planMix (const juce::ValueTree& from, const juce::ValueT
         if (! step.isField && ! c.hasType (rig::GV))
             continue;
         step.uid = c[rig::uid].toString();
-        step.target = step.isField ? field (step.uid) : gate (step.uid);
         const auto start = starts.find (step.uid);
         step.ownStart = start == starts.end();
         if (step.isField)
@@ -273,18 +272,13 @@ Engine::MixPlan Engine::planMix (const juce::ValueTree& from, const juce::ValueT
     return plan;
 }
 
-void Engine::applyMix (MixPlan& plan, float t, juce::UndoManager* undo)
+void Engine::applyMix (const MixPlan& plan, float t, juce::UndoManager* undo)
 {
     write (rigTree, rig::masterLevel, blend (plan.masterFrom, plan.masterTo, t), 1.0, undo);
 
-    const auto fields = rigTree.getChildWithName (rig::FIELDS);
-    const auto gates = rigTree.getChildWithName (rig::GATES);
-    for (auto& step : plan.steps)
+    for (const auto& step : plan.steps)
     {
-        // A target that left the rig (filled in, undone, a rig loaded) is looked up again.
-        auto& target = step.target;
-        if (! rig::stillIn (target, step.isField ? fields : gates, step.uid))
-            target = step.isField ? field (step.uid) : gate (step.uid);
+        auto target = step.isField ? field (step.uid) : gate (step.uid);
         if (! target.isValid())
             continue;
         const bool startOn = step.ownStart ? on (target) : step.fromOn;

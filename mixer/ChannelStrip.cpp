@@ -98,8 +98,7 @@ MixerView::Strip::Strip (MixerView& o, const juce::String& u)
     for (auto* c : std::initializer_list<juce::Component*> { &light, &pan, &level, &mute, &solo })
         addAndMakeVisible (c);
 
-    fieldTree = engine.field (uid);
-    ret = (bool) fieldTree.getProperty (rig::ret, false);
+    ret = (bool) engine.field (uid).getProperty (rig::ret, false);
     here = engine.fieldNode (uid) != nullptr;
     sends.reserve (4);
 }
@@ -169,10 +168,7 @@ void MixerView::Strip::refresh()
 
 void MixerView::Strip::refreshField()
 {
-    auto& engine = owner.engine;
-    if (! rig::stillIn (fieldTree, engine.rigTree.getChildWithName (rig::FIELDS), uid))
-        fieldTree = engine.field (uid);
-    const auto& f = fieldTree;
+    const auto f = owner.engine.field (uid);
 
     // What paint itself draws from the rig: a change of it repaints the strip.
     const auto nowProduct = f[rig::product].toString();
@@ -205,18 +201,11 @@ void MixerView::Strip::refreshSend (Send& s)
 {
     if (s.knob->isMouseButtonDown())
         return;
-    // A gate found stays the send's while it is in the rig, and a send without one looks again
-    // only once GATES changed (any gate added or removed rebuilds the page as well): a scene
-    // crossing a big rig writes every send on every tick.
+    // A gate found stays the send's while it is in the rig (any gate added or removed rebuilds
+    // the page): the listener knows a send by its gate.
     auto& engine = owner.engine;
-    const auto gates = engine.rigTree.getChildWithName (rig::GATES);
-    const bool gone = s.gate.isValid() && s.gate.getParent() != gates;
-    if (gone || (! s.gate.isValid() && (gates != s.searched || gates.getNumChildren() != s.searchedCount)))
-    {
+    if (! s.gate.isValid() || s.gate.getParent() != engine.rigTree.getChildWithName (rig::GATES))
         s.gate = engine.findGate (rig::kAudio, end, s.retEnd);
-        s.searched = gates;
-        s.searchedCount = gates.getNumChildren();
-    }
     const auto& g = s.gate;
     const bool open = g.isValid() && (bool) g.getProperty (rig::on, true);
     s.knob->setValue (open ? shown (g[rig::amount], 0.0f) : 0.0f, juce::dontSendNotification);

@@ -41,8 +41,6 @@ public:
         std::unique_ptr<Batch> drag;   // raised from drag start to drag end, or until the knob goes
         juce::ValueTree gate;          // the send's GATE once found: its values are read at each refresh
         juce::String retEnd;           // "field:" + ret, the gate's end
-        juce::ValueTree searched;      // the GATES last searched for it, and how many it held
-        int searchedCount = -1;
     };
 
     Strip (MixerView& owner, const juce::String& uid);
@@ -88,7 +86,6 @@ public:
     Lamp mute;
     Lamp solo;
     std::vector<Send> sends;
-    juce::ValueTree fieldTree;   // the FIELD as last found
     juce::String product;        // what `name` was made from
     bool here = false;           // the field had a node at the page's last tick
 
