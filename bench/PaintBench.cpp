@@ -226,7 +226,7 @@ void ditchAlone (MainComponent& main)
 int main (int argc, char** argv)
 {
     double seconds = 10.0;
-    bool pageAlone = false, programOnly = false;
+    bool pageAlone = false, programOnly = false, mixerOnly = false;
     juce::File host (VESK_HOST_EXE);
     for (int i = 1; i < argc; ++i)
     {
@@ -239,6 +239,8 @@ int main (int argc, char** argv)
             pageAlone = true;
         else if (arg == "--program-only")
             programOnly = true;
+        else if (arg == "--mixer-only")
+            mixerOnly = true;
         else if (arg == "--write-rig" && i + 1 < argc)
         {
             const juce::ScopedJuceInitialiser_GUI juce;
@@ -246,7 +248,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            std::printf ("usage: vesk-paint-bench [--seconds N] [--host PATH] [--program-only | --page-alone] [--write-rig FILE]\n"
+            std::printf ("usage: vesk-paint-bench [--seconds N] [--host PATH] [--program-only | --page-alone | --mixer-only] [--write-rig FILE]\n"
                          "  Run it under a display: xvfb-run -a -s \"-screen 0 1280x800x24\" vesk-paint-bench\n"
                          "  --host: the vesk-host to measure (default: the one of this build, %s); the\n"
                          "  stand-in products are taken from the vst3 folder beside it. The goals are\n"
@@ -257,6 +259,8 @@ int main (int argc, char** argv)
                          "  --program-only: only the lines of the real program.\n"
                          "  --page-alone: only the lines of THE DITCH's own paint (for a profiler:\n"
                          "  valgrind --tool=callgrind vesk-paint-bench --page-alone).\n"
+                         "  --mixer-only: only the lines of THE MIXER with its 64-field rig playing, in this\n"
+                         "  process (for a profiler too).\n"
                          "  --write-rig: writes the 64-field, 256-gate rig of the program's cases to FILE and ends\n"
                          "  (give --host first to describe the products of another build).\n",
                          VESK_HOST_EXE);
@@ -271,6 +275,11 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    if (mixerOnly)
+    {
+        mixerFigures (seconds);
+        return 0;
+    }
     if (! pageAlone)
         vesk::zanjara::bench::hostFigures (host, seconds);
     if (programOnly)
