@@ -82,16 +82,24 @@ void stop (pid_t pid)
     }
 }
 
-/** User and system CPU seconds of a process so far, from /proc; negative when it is gone. */
-double processSeconds (pid_t pid)
+/** CPU seconds a process has used so far, in user code and in the system for it. */
+struct CpuUse
+{
+    double user = -1.0, system = -1.0;
+    bool known() const { return user >= 0.0; }
+};
+
+/** From /proc; unknown when the process is gone. */
+CpuUse processSeconds (pid_t pid)
 {
     const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-    // The command name in parentheses may hold blanks: the fields are counted after it.
-    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+    // The command name in parentheses may hold blanks: the fields are counted after it, from the
+    // state (field 3), so utime (14) and stime (15) are the 12th and 13th.
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
     if (fields.size() < 13)
-        return -1.0;
+        return {};
     const double ticks = (double) sysconf (_SC_CLK_TCK);
-    return (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / ticks;   // utime, stime
+    return { (double) fields[11].getLargeIntValue() / ticks, (double) fields[12].getLargeIntValue() / ticks };
 }
 
 struct Case
@@ -146,8 +154,9 @@ public:
 };
 
 /** Starts the program for one case, waits for its window, shows the page and lets it settle; then
-    the CPU share over the seconds; negative, with the reason in `problem`, when it could not measure. */
-double measure (const Case& c, const juce::File& exe, const juce::File& home, const Jack& jack, double seconds,
+    the CPU shares over the seconds, user and system, in percent of one core; unknown, with the
+    reason in `problem`, when it could not measure. */
+CpuUse measure (const Case& c, const juce::File& exe, const juce::File& home, const Jack& jack, double seconds,
                 juce::String& problem, juce::String& device)
 {
     auto env = jack.clientEnvironment();
@@ -160,7 +169,7 @@ double measure (const Case& c, const juce::File& exe, const juce::File& home, co
     if (pid < 0)
     {
         problem = "could not start " + exe.getFullPathName();
-        return -1.0;
+        return {};
     }
 
     bool shown = false;
@@ -173,7 +182,7 @@ double measure (const Case& c, const juce::File& exe, const juce::File& home, co
     {
         problem = "the window did not show";
         stop (pid);
-        return -1.0;
+        return {};
     }
 
     // No window manager: the window gets the keyboard only when focused by hand.
@@ -186,14 +195,14 @@ double measure (const Case& c, const juce::File& exe, const juce::File& home, co
     {
         problem = "xdotool could not reach the window";
         stop (pid);
-        return -1.0;
+        return {};
     }
     juce::Thread::sleep (2000);
 
-    const double cpu0 = processSeconds (pid);
+    const auto cpu0 = processSeconds (pid);
     const double t0 = juce::Time::getMillisecondCounterHiRes();
     juce::Thread::sleep ((int) (seconds * 1000.0));
-    const double cpu1 = processSeconds (pid);
+    const auto cpu1 = processSeconds (pid);
     const double wall = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
     stop (pid);
 
@@ -204,9 +213,11 @@ double measure (const Case& c, const juce::File& exe, const juce::File& home, co
     const juce::String pages[] = { "THE DITCH", "THE GATES", "THE RIVER", "THE MIXER" };
     if (! lines.joinIntoString ("\n").contains ("page " + pages[c.page - 1]))
         problem = "the page did not change";
-    if (cpu0 < 0.0 || cpu1 < 0.0)
+    if (! cpu0.known() || ! cpu1.known())
         problem = "the program ended early";
-    return problem.isEmpty() ? 100.0 * (cpu1 - cpu0) / wall : -1.0;
+    if (problem.isNotEmpty())
+        return {};
+    return { 100.0 * (cpu1.user - cpu0.user) / wall, 100.0 * (cpu1.system - cpu0.system) / wall };
 }
 /** The stand-ins of the program's own build. */
 juce::File productsBeside (const juce::File& exe)
@@ -274,11 +285,12 @@ void hostFigures (const juce::File& exe, double seconds)
             stressFile.copyFileTo (autosave);
         }
         juce::String problem, device;
-        const double share = measure (c, exe, home, jack, seconds, problem, device);
+        const auto share = measure (c, exe, home, jack, seconds, problem, device);
         if (problem.isNotEmpty())
             std::printf ("program %-52s not measured: %s\n", c.name, problem.toRawUTF8());
         else
-            std::printf ("program %-52s core %5.1f %%  (device %s)\n", c.name, share, device.toRawUTF8());
+            std::printf ("program %-52s core %5.1f %%  (user %5.1f %%, system %5.1f %%; device %s)\n", c.name,
+                         share.user + share.system, share.user, share.system, device.toRawUTF8());
         std::fflush (stdout);
     }
     home.deleteRecursively();
