@@ -1,4 +1,5 @@
 #include "LookAndFeel.h"
+#include "DeviceLayer.h"
 
 #include <BinaryData.h>
 
@@ -16,6 +17,12 @@ LookAndFeel::LookAndFeel()
 LookAndFeel::~LookAndFeel()
 {
     sairaTypeface = nullptr;
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext> LookAndFeel::createGraphicsContext (const juce::Image& image, juce::Point<int> origin,
+                                                                                   const juce::RectangleList<int>& clip)
+{
+    return std::make_unique<WindowRenderer> (image, origin, clip);
 }
 
 void LookAndFeel::applyColours()

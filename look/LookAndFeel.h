@@ -36,6 +36,10 @@ public:
                                            juce::Rectangle<int> area) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
+    /** The window's renderer (WindowRenderer): JUCE's own, which also copies opaque pictures. */
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image&, juce::Point<int> origin,
+                                                                          const juce::RectangleList<int>& clip) override;
+
     /** Sets the JUCE colour ids from the current skin's palette. */
     void applyColours();
 

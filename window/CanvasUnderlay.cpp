@@ -40,35 +40,17 @@ void CanvasUnderlay::draw (juce::Graphics& g, const Palette& p, juce::Rectangle<
     LookAndFeel::drawPanel (g, pageArea.expanded (2).toFloat(), {}, true);
 }
 
-void CanvasUnderlay::paint (juce::Graphics& g, const Palette& p, const juce::AffineTransform& canvas, juce::Rectangle<int> pageArea)
+void CanvasUnderlay::paint (juce::Graphics& g, const juce::Component& canvas, const Palette& p, juce::Rectangle<int> pageArea)
 {
-    // Device pixels per canvas unit, and where the canvas's origin falls within a device pixel:
-    // the image is drawn with that same fraction, so it blits onto whole pixels unchanged.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const float canvasScale = std::sqrt (std::abs (canvas.getDeterminant()));
-    const float toDevice = canvasScale > 0.0f ? scale / canvasScale : 1.0f;
-    const float fx = canvas.getTranslationX() * toDevice, fy = canvas.getTranslationY() * toDevice;
-    const float dx = fx - std::floor (fx), dy = fy - std::floor (fy);
-
     const std::array<juce::uint32, 4> now { p.p0.getARGB(), p.p1.getARGB(), p.p2.getARGB(), p.p9.getARGB() };
-    const std::array<float, 3> at { scale, dx, dy };
-    if (now != colours || at != placed || pageArea != panel || ! image.isValid())
+    if (layer.stale (canvas, g, { 0, 0, (int) kW, (int) kH }) || now != colours || pageArea != panel)
     {
-        // Opaque: the window copies these pixels rather than blending them (the cheapest blit),
-        // and they are those drawing the layer straight onto the window gives, the window's
-        // colour around the canvas.
-        image = juce::Image (juce::Image::RGB, (int) std::ceil (kW * scale + dx), (int) std::ceil (kH * scale + dy), false);
-        juce::Graphics into (image);
-        into.fillAll (p.p0);
-        into.addTransform (juce::AffineTransform::scale (scale).translated (dx, dy));
-        draw (into, p, pageArea);
+        // Opaque, so it is copied rather than blended; around the canvas the window's own colour,
+        // as drawing the layer straight onto the window gives.
+        layer.redraw (p.p0, [&p, pageArea] (juce::Graphics& into) { draw (into, p, pageArea); });
         colours = now;
-        placed = at;
         panel = pageArea;
     }
-
-    const juce::Graphics::ScopedSaveState keep (g);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::translation (-dx, -dy).scaled (1.0f / scale));
+    layer.show (g);
 }
 } // namespace vesk::zanjara

@@ -25,7 +25,7 @@ void MainComponent::Content::paint (juce::Graphics& g)
     const auto& p = getPalette (currentSkin());
     auto& o = owner;
 
-    underlay.paint (g, p, o.canvasTransform(), o.pageArea);
+    underlay.paint (g, *this, p, o.pageArea);
     paintWordmark (g, p);
 
     LookAndFeel::drawField (g, o.rigButton.getBounds().toFloat(), o.rigButton.isOver() || o.rigButton.isDown());

@@ -299,7 +299,14 @@ void MainComponent::showThanks()
 //==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (getPalette (currentSkin()).p0);
+    // The canvas's own layer is opaque and covers every whole pixel of the canvas: only the
+    // margins an aspect other than the canvas's leaves need the fill.
+    const auto canvas = content.getLocalBounds().toFloat().transformedBy (canvasTransform());
+    g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (canvas.getX()), (int) std::ceil (canvas.getY()),
+                                                                   (int) std::floor (canvas.getRight()),
+                                                                   (int) std::floor (canvas.getBottom())));
+    if (! g.isClipEmpty())
+        g.fillAll (getPalette (currentSkin()).p0);
 }
 
 void MainComponent::repaintCanvas (juce::Rectangle<int> canvasArea)
