@@ -15,6 +15,7 @@
 #include "support/Display.h"
 #include "support/TestDoubles.h"
 #include "engine/FieldNode.h"
+#include "look/DeviceLayer.h"
 #include "pages/DitchView.h"
 #include "window/ZanjaraMain.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -193,8 +194,8 @@ private:
     std::vector<double> paints;
     double cpuStart = 0, started = 0;
 };
-/** THE DITCH alone painted into an image, as the window's software renderer paints it, frame
-    after frame of the playing 64-field rig. */
+/** THE DITCH alone painted into an image through the window's renderer, frame after frame of
+    the playing 64-field rig. */
 void ditchAlone (MainComponent& main)
 {
     kDitch64.show (main);
@@ -208,7 +209,8 @@ void ditchAlone (MainComponent& main)
             main.ditch->timerCallback();
             const double t0 = juce::Time::getMillisecondCounterHiRes();
             juce::Image image (juce::Image::ARGB, main.ditch->getWidth(), main.ditch->getHeight(), true);
-            juce::Graphics g (image);
+            WindowRenderer renderer (image);
+            juce::Graphics g (renderer);
             main.ditch->paintEntireComponent (g, true);
             paints.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
         }

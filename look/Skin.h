@@ -28,6 +28,13 @@ struct Palette
     juce::Colour p10;  // gold accent
     juce::Colour p11;  // REC
     bool displayHeading = false;
+
+    /** Whether two palettes draw alike: what a picture drawn with one is compared by. */
+    bool operator== (const Palette& o) const
+    {
+        return p0 == o.p0 && p1 == o.p1 && p2 == o.p2 && p3 == o.p3 && p4 == o.p4 && p5 == o.p5 && p6 == o.p6 && p7 == o.p7
+               && p8 == o.p8 && p9 == o.p9 && p10 == o.p10 && p11 == o.p11 && displayHeading == o.displayHeading;
+    }
 };
 
 /** The process-wide skin in use: ZANJARA until the window content sets it from the settings. */

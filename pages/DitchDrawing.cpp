@@ -15,13 +15,13 @@ juce::Colour dimLabel() { return legible::reach (pal().p7, pal().p1, 5.0f); }
 
 juce::Colour alpha (juce::Colour c, int a) { return c.withAlpha ((juce::uint8) a); }
 
-juce::Path curve (juce::Point<float> a, juce::Point<float> b, float minBend)
+/** The curve of a gate or a dig from a to b, made in p (a path kept across paints allocates nothing). */
+void curve (juce::Path& p, juce::Point<float> a, juce::Point<float> b, float minBend)
 {
     const float d = juce::jmax (std::abs (b.x - a.x) * 0.45f, minBend);
-    juce::Path p;
+    p.clear();
     p.startNewSubPath (a);
     p.cubicTo (a.x + d, a.y, b.x - d, b.y, b.x, b.y);
-    return p;
 }
 
 void strokeDashed (juce::Graphics& g, const juce::Path& path, float width, float dash, float gap, juce::Path& dashed)
@@ -126,108 +126,166 @@ void DitchView::resolveGates()
         d.hit = &gatePaths[d.uid];
 }
 
+void DitchView::setBeneath (std::function<void (juce::Graphics&)> paintBeneath)
+{
+    beneath = std::move (paintBeneath);
+    setOpaque (beneath != nullptr);
+    repaint();
+}
+
+void DitchView::readStill()
+{
+    now.palette = pal();
+    now.beneath = beneath != nullptr;
+    now.bounds = getBounds();
+    now.empty = cards.empty();
+    now.stones = stones;
+
+    now.gates.resize (drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        const auto& d = drawn[i];
+        auto& look = now.gates[i];
+        look.a = d.a;
+        look.b = d.b;
+        look.midi = d.midi;
+        look.on = (bool) d.gate.getProperty (rig::on, true);
+        look.why = engine->gateWhy (d.uid);
+        look.amount = (float) shown (d.gate.getProperty (rig::amount, 0.0), 0.0);
+        look.loop = (bool) d.gate.getProperty (rig::loop, false);
+        look.hot = d.uid == hoverGate || d.uid == pressedGate;
+        look.label = {};
+        if (look.hot)
+        {
+            look.label = d.midi ? "MIDI" + engine->describeShape (d.uid) : juce::String (amountPercent (d.gate[rig::amount])) + " %";
+            if (look.loop)
+                look.label << "  LOOP (BACK UPHILL, ONE BLOCK LATE)";
+            if (! look.on)
+                look.label << "  CLOSED";
+            if (look.why.isNotEmpty() && look.on)
+                look.label << "  |  " << look.why;
+        }
+    }
+
+}
+
 void DitchView::paint (juce::Graphics& g)
+{
+    resolveGates();
+    const bool playing = engine->clock.playing.load();
+
+    // Every paint makes each gate's curve, its length and its hit outline anew.
+    for (auto& d : drawn)
+    {
+        curve (d.curve, d.a, d.b, 40.0f);
+        d.length = d.curve.getLength();
+        juce::PathStrokeType (12.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (*d.hit, d.curve);
+    }
+
+    readStill();
+    if (picture.stale (*this, g, getLocalBounds()) || ! (now == pictured))
+    {
+        picture.redraw (beneath != nullptr ? pal().p0 : juce::Colours::transparentBlack, [this] (juce::Graphics& into) { paintStill (into); });
+        std::swap (now, pictured);
+    }
+    picture.show (g);
+
+    // The dots are what moves: over the picture, while the transport plays.
+    if (! playing)
+        return;
+    g.setColour (alpha (pal().p8, 0x59));
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        const auto& look = pictured.gates[i];
+        if (look.midi || ! look.on || look.amt() <= 0.0f || look.blocked())
+            continue;
+        dotsAlong (drawn[i].curve, std::fmod (flowPhase * 40.0f, 18.0f), 18.0f, look.amt() * 1.4f + 1.6f, scratch);
+        g.fillPath (scratch);
+    }
+}
+
+void DitchView::paintGate (juce::Graphics& g, DrawnGate& d, const GateLook& look, float scale)
+{
+    const auto& p = pal();
+    const auto& path = d.curve;
+    const bool on = look.on;
+    const float amt = look.amt();
+    const auto colour = look.blocked() ? p.p11 : d.midi ? p.p10 : p.p9;
+
+    if (d.midi)
+    {
+        g.setColour (alpha (colour, on ? 0xe6 : 0x4c));
+        strokeDashed (g, path, look.hot ? 2.4f : 1.6f, 2.0f, 4.0f, scratch);
+    }
+    else
+    {
+        if (d.scale != scale)
+        {
+            juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (d.bed, path, {}, scale);
+            d.scale = scale;
+            d.waterWidth = -1.0f;
+        }
+        g.setColour (p.p3);
+        g.fillPath (d.bed);
+        if (amt > 0.0f && on)
+        {
+            const float width = amt * 4.0f + 1.2f;
+            if (d.waterWidth != width)
+            {
+                juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                    .createStrokedPath (d.water, path, {}, scale);
+                d.waterWidth = width;
+            }
+            g.setColour (alpha (colour, look.hot ? 0xf2 : 0xb2));
+            g.fillPath (d.water);
+        }
+        else
+        {
+            g.setColour (alpha (p.p7, 0x99));
+            strokeDashed (g, path, 1.2f, 5.0f, 5.0f, scratch);
+        }
+    }
+
+    const auto m = path.getPointAlongPath (d.length / 2.0f);
+    const juce::Rectangle<float> box (m.x - 3.5f, m.y - 6.0f, 7.0f, 12.0f);
+    g.setColour (p.p3);
+    g.fillRect (box);
+    g.setColour (on ? colour : p.p7);
+    g.drawRect (box, 1.0f);
+    if (on)
+    {
+        g.setColour (colour);
+        g.fillRect (m.x - 2.0f, m.y - 4.5f + (1.0f - amt) * 9.0f, 4.0f, 9.0f * amt);
+    }
+
+    if (look.hot)
+    {
+        const auto font = LookAndFeel::data (9.0f);
+        const float tw = font.getStringWidthFloat (look.label) + 12.0f;
+        g.setColour (alpha (p.p3, 0xd9));
+        g.fillRoundedRectangle (m.x - 120.0f + (240.0f - tw) / 2.0f, m.y - 24.0f, tw, 13.0f, 2.0f);
+        g.setColour (p.p8);
+        g.setFont (font);
+        g.drawText (look.label, juce::Rectangle<float> (m.x - 120.0f, m.y - 24.0f, 240.0f, 13.0f), juce::Justification::centred, true);
+    }
+}
+
+void DitchView::paintStill (juce::Graphics& g)
 {
     const auto& p = pal();
     const float w = (float) getWidth();
-    resolveGates();
+    if (beneath != nullptr)
+        beneath (g);
 
     g.setColour (dimLabel());
     g.setFont (LookAndFeel::data (8.5f));
     g.drawText ("THE RIVER", juce::Rectangle<float> (18.0f, 4.0f, 136.0f, 12.0f), juce::Justification::centred, true);
     g.drawText ("THE OUTLET", juce::Rectangle<float> (w - 154.0f, 4.0f, 136.0f, 12.0f), juce::Justification::centred, true);
 
-    const bool playing = engine->clock.playing.load();
     // A stroke is outlined as finely as the device's pixels need: the outlines kept are those of one scale.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-
-    for (auto& d : drawn)
-    {
-        const auto& gate = d.gate;
-        const auto& uid = d.uid;
-        const bool midi = d.midi;
-
-        const auto path = curve (d.a, d.b, 40.0f);
-        const bool on = (bool) gate.getProperty (rig::on, true);
-        const auto why = engine->gateWhy (uid);
-        const float amount = (float) shown (gate.getProperty (rig::amount, 0.0), 0.0);
-        const float amt = juce::jlimit (0.0f, 1.0f, amount);
-        const bool blocked = why.isNotEmpty() && on && amount > 0.0f;
-        const auto colour = blocked ? p.p11 : midi ? p.p10 : p.p9;
-        const bool hot = uid == hoverGate || uid == pressedGate;
-
-        juce::PathStrokeType (12.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (*d.hit, path);
-
-        if (midi)
-        {
-            g.setColour (alpha (colour, on ? 0xe6 : 0x4c));
-            strokeDashed (g, path, hot ? 2.4f : 1.6f, 2.0f, 4.0f, scratch);
-        }
-        else
-        {
-            if (d.scale != scale)
-            {
-                juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (d.bed, path, {}, scale);
-                d.scale = scale;
-                d.waterWidth = -1.0f;
-            }
-            g.setColour (p.p3);
-            g.fillPath (d.bed);
-            if (amt > 0.0f && on)
-            {
-                const float width = amt * 4.0f + 1.2f;
-                if (d.waterWidth != width)
-                {
-                    juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-                        .createStrokedPath (d.water, path, {}, scale);
-                    d.waterWidth = width;
-                }
-                g.setColour (alpha (colour, hot ? 0xf2 : 0xb2));
-                g.fillPath (d.water);
-                if (playing && ! blocked)
-                {
-                    g.setColour (alpha (p.p8, 0x59));
-                    dotsAlong (path, std::fmod (flowPhase * 40.0f, 18.0f), 18.0f, amt * 1.4f + 1.6f, scratch);
-                    g.fillPath (scratch);
-                }
-            }
-            else
-            {
-                g.setColour (alpha (p.p7, 0x99));
-                strokeDashed (g, path, 1.2f, 5.0f, 5.0f, scratch);
-            }
-        }
-
-        const auto m = path.getPointAlongPath (path.getLength() / 2.0f);
-        const juce::Rectangle<float> box (m.x - 3.5f, m.y - 6.0f, 7.0f, 12.0f);
-        g.setColour (p.p3);
-        g.fillRect (box);
-        g.setColour (on ? colour : p.p7);
-        g.drawRect (box, 1.0f);
-        if (on)
-        {
-            g.setColour (colour);
-            g.fillRect (m.x - 2.0f, m.y - 4.5f + (1.0f - amt) * 9.0f, 4.0f, 9.0f * amt);
-        }
-
-        if (hot)
-        {
-            auto text = midi ? "MIDI" + engine->describeShape (uid) : juce::String (amountPercent (gate[rig::amount])) + " %";
-            if ((bool) gate.getProperty (rig::loop, false))
-                text << "  LOOP (BACK UPHILL, ONE BLOCK LATE)";
-            if (! on)
-                text << "  CLOSED";
-            if (why.isNotEmpty() && on)
-                text << "  |  " << why;
-            const auto font = LookAndFeel::data (9.0f);
-            const float tw = font.getStringWidthFloat (text) + 12.0f;
-            g.setColour (alpha (p.p3, 0xd9));
-            g.fillRoundedRectangle (m.x - 120.0f + (240.0f - tw) / 2.0f, m.y - 24.0f, tw, 13.0f, 2.0f);
-            g.setColour (p.p8);
-            g.setFont (font);
-            g.drawText (text, juce::Rectangle<float> (m.x - 120.0f, m.y - 24.0f, 240.0f, 13.0f), juce::Justification::centred, true);
-        }
-    }
+    for (size_t i = 0; i < drawn.size(); ++i)
+        paintGate (g, drawn[i], now.gates[i], scale);
 
     for (const auto& s : stones)
     {
@@ -261,6 +319,7 @@ void DitchView::paint (juce::Graphics& g)
                     juce::Rectangle<int> (180, 0, juce::jmax (getWidth() - 360, 0), juce::jmax (getHeight(), 0)),
                     juce::Justification::centred, true);
     }
+
 }
 
 void DitchView::paintOverChildren (juce::Graphics& g)
@@ -269,15 +328,38 @@ void DitchView::paintOverChildren (juce::Graphics& g)
     if (! digging || fieldGone (digSrc))
         return;
     g.setColour (alpha (digKind == rig::kMidi ? pal().p10 : pal().p9, 0xe6));
-    juce::Path dashed;
-    strokeDashed (g, curve (digFrom, digTo, 30.0f), 2.0f, 6.0f, 4.0f, dashed);
+    juce::Path line, dashed;
+    curve (line, digFrom, digTo, 30.0f);
+    strokeDashed (g, line, 2.0f, 6.0f, 4.0f, dashed);
 }
 
 void DitchView::Card::paint (juce::Graphics& g)
 {
+    look.palette = pal();
+    look.product = product;
+    look.kind = kind;
+    look.why = owner.engine->fieldWhy (uid);
+    look.on = on;
+    look.live = live;
+    look.takesAudio = takesAudio;
+    look.givesAudio = givesAudio;
+    look.acceptsMidi = acceptsMidi;
+    look.producesMidi = producesMidi;
+    look.hasSide = hasSide;
+    if (body.stale (*this, g, getLocalBounds()) || ! (look == pictured))
+    {
+        body.redraw (juce::Colours::transparentBlack, [this] (juce::Graphics& into) { paintBody (into); });
+        pictured = look;
+    }
+    body.show (g);
+    paintLive (g);
+}
+
+void DitchView::Card::paintBody (juce::Graphics& g) const
+{
     const auto& p = pal();
     const float w = (float) getWidth(), h = (float) getHeight();
-    const auto why = owner.engine->fieldWhy (uid);
+    const auto& why = look.why;
 
     LookAndFeel::drawPanel (g, { 0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) }, {}, on && live);
 
@@ -293,16 +375,11 @@ void DitchView::Card::paint (juce::Graphics& g)
     g.setFont (LookAndFeel::data (8.5f));
     g.setColour (dimLabel());
     g.drawText (kind, juce::Rectangle<float> (26.0f, 22.0f, 90.0f, 10.0f), juce::Justification::centredLeft, true);
-    if (live && cpu > 0.005f && w - 1.0f > 150.0f)
-        g.drawText (juce::String (juce::roundToInt (cpu * 100.0f)) + "% CPU", juce::Rectangle<float> (w - 70.5f, 22.0f, 62.0f, 10.0f),
-                    juce::Justification::centredRight, false);
 
     if (givesAudio)
     {
         g.setColour (p.p3);
         g.fillRect (12.0f, h - 25.5f, w - 25.0f, 3.0f);
-        g.setColour (meter > 1.0f ? p.p11 : p.p9);
-        g.fillRect (12.0f, h - 25.5f, juce::jmax (0.0f, (w - 25.0f) * juce::jlimit (0.0f, 1.0f, meter)), 3.0f);
     }
 
     if (why.isNotEmpty())
@@ -348,6 +425,24 @@ void DitchView::Card::paint (juce::Graphics& g)
         g.setFont (LookAndFeel::data (7.5f));
         g.setColour (dimLabel());
         g.drawText ("SIDE", juce::Rectangle<float> (10.0f, 51.0f, 30.0f, 10.0f), juce::Justification::centredLeft, false);
+    }
+}
+
+void DitchView::Card::paintLive (juce::Graphics& g) const
+{
+    const auto& p = pal();
+    const float w = (float) getWidth(), h = (float) getHeight();
+    if (live && cpu > 0.005f && w - 1.0f > 150.0f)
+    {
+        g.setFont (LookAndFeel::data (8.5f));
+        g.setColour (dimLabel());
+        g.drawText (juce::String (juce::roundToInt (cpu * 100.0f)) + "% CPU", juce::Rectangle<float> (w - 70.5f, 22.0f, 62.0f, 10.0f),
+                    juce::Justification::centredRight, false);
+    }
+    if (givesAudio)
+    {
+        g.setColour (meter > 1.0f ? p.p11 : p.p9);
+        g.fillRect (12.0f, h - 25.5f, juce::jmax (0.0f, (w - 25.0f) * juce::jlimit (0.0f, 1.0f, meter)), 3.0f);
     }
 }
 

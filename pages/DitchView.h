@@ -1,9 +1,12 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "look/DeviceLayer.h"
 #include "look/Learnable.h"
 #include "look/QuietSlider.h"
+#include "look/Skin.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +65,22 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** What a card's body shows: the body is what stands still on a card, all but its CPU
+            figure and the meter's bar. */
+        struct Look
+        {
+            Palette palette;
+            juce::String product, kind, why;
+            bool on = true, live = false, takesAudio = false, givesAudio = true, acceptsMidi = false, producesMidi = false,
+                 hasSide = false;
+            bool operator== (const Look& o) const
+            {
+                return palette == o.palette && product == o.product && kind == o.kind && why == o.why && on == o.on
+                       && live == o.live && takesAudio == o.takesAudio && givesAudio == o.givesAudio
+                       && acceptsMidi == o.acceptsMidi && producesMidi == o.producesMidi && hasSide == o.hasSide;
+            }
+        };
+
         DitchView& owner;
         juce::String uid, product, kind;
         bool on = true, live = false, takesAudio = false, givesAudio = true;
@@ -72,6 +91,17 @@ public:
         Light light;
         Learnable<QuietSlider> levelSlider;
 
+    private:
+        void paintBody (juce::Graphics&) const;
+        /** What moves: the CPU figure and the meter's bar. */
+        void paintLive (juce::Graphics&) const;
+
+        // The body, drawn into a picture when what it shows changes and shown at every paint:
+        // the page repaints every card every 33 ms. `look` is read by every paint, `pictured` is
+        // what the picture holds.
+        DeviceLayer body;
+        Look look, pictured;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Card)
     };
 
@@ -81,6 +111,11 @@ public:
         juce::String id, label;
         juce::Rectangle<float> area;
         bool source = false, midi = false, target = false;
+
+        bool operator== (const Stone& o) const
+        {
+            return id == o.id && label == o.label && area == o.area && source == o.source && midi == o.midi && target == o.target;
+        }
     };
 
     /** Where a gate of that kind meets an endpoint; false when the page shows no card or stone for it. */
@@ -104,6 +139,28 @@ public:
     std::vector<Stone> stones;
     std::map<juce::String, juce::Path> gatePaths;
 
+    /** Draws what lies under the page, in the page's coordinates (the window gives the canvas's
+        gradient, ripples and panel). With it the page is opaque and draws that into its still
+        picture, so nothing is drawn under it at each repaint; without it the page is see-through. */
+    void setBeneath (std::function<void (juce::Graphics&)> paintBeneath);
+
+    /** What the still picture shows of a gate: its ends, its kind and what a paint reads of it. */
+    struct GateLook
+    {
+        juce::Point<float> a, b;
+        bool midi = false, on = true, hot = false, loop = false;
+        float amount = 0.0f;
+        juce::String why, label;   // the label only while hot
+
+        float amt() const { return juce::jlimit (0.0f, 1.0f, amount); }
+        bool blocked() const { return why.isNotEmpty() && on && amount > 0.0f; }
+        bool operator== (const GateLook& o) const
+        {
+            return a == o.a && b == o.b && midi == o.midi && on == o.on && hot == o.hot && loop == o.loop
+                   && amount == o.amount && why == o.why && label == o.label;
+        }
+    };
+
     /** A gate the page can draw, as its ends stand after the last layout: what a paint would
         otherwise look up by string for every gate (its endpoints among the cards and stones),
         and the outlines of its bed and water, which depend only on those ends, the water's width
@@ -118,6 +175,24 @@ public:
         juce::Path* hit = nullptr;   // its entry in gatePaths
         juce::Path bed, water;
         float scale = 0.0f, waterWidth = -1.0f;
+        juce::Path curve;            // this paint's
+        float length = 0.0f;
+    };
+
+    /** Everything that goes into the still picture: the page draws the picture again when any of
+        it differs from what the picture was drawn from. */
+    struct Still
+    {
+        Palette palette;
+        bool beneath = false, empty = false;
+        juce::Rectangle<int> bounds;
+        std::vector<Stone> stones;
+        std::vector<GateLook> gates;   // in the order of `drawn`
+        bool operator== (const Still& o) const
+        {
+            return palette == o.palette && beneath == o.beneath && empty == o.empty && bounds == o.bounds && stones == o.stones
+                   && gates == o.gates;
+        }
     };
     juce::String hoverGate, pressedGate;
     float amountAtPress = 0.0f;
@@ -132,11 +207,23 @@ public:
 private:
     /** Brings `drawn` in step with GATES and the layout when either has changed since. */
     void resolveGates();
+    /** Reads what the still picture would show now into `now`. */
+    void readStill();
+    /** The still picture as `now` describes it: what lies beneath, the headings, every gate but
+        its dots, the stones and the empty-ditch text. */
+    void paintStill (juce::Graphics&);
+    void paintGate (juce::Graphics&, DrawnGate&, const GateLook&, float scale);
 
     std::vector<DrawnGate> drawn;
     std::vector<juce::ValueTree> drawnFrom;   // every GATE, in order, when `drawn` was made
     bool gatesMoved = true;                   // a layout or a gate's ends or kind changed since
     juce::Path scratch;                       // dashes and dots, refilled by each gate
+    std::function<void (juce::Graphics&)> beneath;
+    // What stands still on the page, drawn once into a picture at the device's pixels and shown
+    // at every repaint: the page repaints whole every 33 ms and most of it does not move. `now`
+    // is refilled by every paint and compared with `pictured`, what the picture holds.
+    DeviceLayer picture;
+    Still now, pictured;
 
     std::function<void (const juce::String&)> defaultGateMenu();
     void layout();

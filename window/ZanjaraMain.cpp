@@ -181,6 +181,13 @@ void MainComponent::buildPages()
     };
 
     ditch = std::make_unique<ui::DitchView> (engine, statusCallback, openProduct);
+    // What the canvas draws under the page: THE DITCH keeps it in its own still picture and
+    // covers it, so the canvas draws nothing there while it shows.
+    ditch->setBeneath ([this] (juce::Graphics& g)
+    {
+        g.addTransform (juce::AffineTransform::translation ((float) -ditch->getX(), (float) -ditch->getY()));
+        CanvasUnderlay::draw (g, getPalette (currentSkin()), pageArea);
+    });
     gates = std::make_unique<ui::GatesView> (engine, statusCallback);
     river = std::make_unique<ui::RiverView> (engine, hooks.deviceManager, statusCallback, rescan);
     content.addAndMakeVisible (*ditch);
