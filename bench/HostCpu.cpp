@@ -82,17 +82,18 @@ void stop (pid_t pid)
     }
 }
 
-/** CPU seconds a process has used so far, in user code and in the system for it. */
+/** CPU seconds a process or a thread has used so far, in user code and in the system for it. */
 struct CpuUse
 {
     double user = -1.0, system = -1.0;
     bool known() const { return user >= 0.0; }
 };
 
-/** From /proc; unknown when the process is gone. */
-CpuUse processSeconds (pid_t pid)
+/** From /proc: the whole process, or with `thread` only that thread of it; unknown when it is gone. */
+CpuUse cpuSeconds (pid_t pid, pid_t thread = 0)
 {
-    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    const juce::String path = "/proc/" + juce::String (pid) + (thread > 0 ? "/task/" + juce::String (thread) : juce::String()) + "/stat";
+    const auto stat = juce::File (path).loadFileAsString();
     // The command name in parentheses may hold blanks: the fields are counted after it, from the
     // state (field 3), so utime (14) and stime (15) are the 12th and 13th.
     const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
@@ -153,10 +154,16 @@ public:
     bool ready = false;
 };
 
+/** What a case measured, in percent of one core: the whole process and its message thread alone
+    (the window's own work; the rest is the audio thread, the products' threads and the timers). */
+struct Shares
+{
+    CpuUse process, messageThread;
+};
+
 /** Starts the program for one case, waits for its window, shows the page and lets it settle; then
-    the CPU shares over the seconds, user and system, in percent of one core; unknown, with the
-    reason in `problem`, when it could not measure. */
-CpuUse measure (const Case& c, const juce::File& exe, const juce::File& home, const Jack& jack, double seconds,
+    the CPU shares over the seconds; unknown, with the reason in `problem`, when it could not measure. */
+Shares measure (const Case& c, const juce::File& exe, const juce::File& home, const Jack& jack, double seconds,
                 juce::String& problem, juce::String& device)
 {
     auto env = jack.clientEnvironment();
@@ -199,10 +206,10 @@ CpuUse measure (const Case& c, const juce::File& exe, const juce::File& home, co
     }
     juce::Thread::sleep (2000);
 
-    const auto cpu0 = processSeconds (pid);
+    const auto cpu0 = cpuSeconds (pid), main0 = cpuSeconds (pid, pid);
     const double t0 = juce::Time::getMillisecondCounterHiRes();
     juce::Thread::sleep ((int) (seconds * 1000.0));
-    const auto cpu1 = processSeconds (pid);
+    const auto cpu1 = cpuSeconds (pid), main1 = cpuSeconds (pid, pid);
     const double wall = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
     stop (pid);
 
@@ -213,11 +220,13 @@ CpuUse measure (const Case& c, const juce::File& exe, const juce::File& home, co
     const juce::String pages[] = { "THE DITCH", "THE GATES", "THE RIVER", "THE MIXER" };
     if (! lines.joinIntoString ("\n").contains ("page " + pages[c.page - 1]))
         problem = "the page did not change";
-    if (! cpu0.known() || ! cpu1.known())
+    if (! cpu0.known() || ! cpu1.known() || ! main0.known() || ! main1.known())
         problem = "the program ended early";
     if (problem.isNotEmpty())
         return {};
-    return { 100.0 * (cpu1.user - cpu0.user) / wall, 100.0 * (cpu1.system - cpu0.system) / wall };
+    const auto share = [wall] (const CpuUse& from, const CpuUse& to)
+    { return CpuUse { 100.0 * (to.user - from.user) / wall, 100.0 * (to.system - from.system) / wall }; };
+    return { share (cpu0, cpu1), share (main0, main1) };
 }
 /** The stand-ins of the program's own build. */
 juce::File productsBeside (const juce::File& exe)
@@ -285,12 +294,14 @@ void hostFigures (const juce::File& exe, double seconds)
             stressFile.copyFileTo (autosave);
         }
         juce::String problem, device;
-        const auto share = measure (c, exe, home, jack, seconds, problem, device);
+        const auto shares = measure (c, exe, home, jack, seconds, problem, device);
+        const auto& all = shares.process;
         if (problem.isNotEmpty())
             std::printf ("program %-52s not measured: %s\n", c.name, problem.toRawUTF8());
         else
-            std::printf ("program %-52s core %5.1f %%  (user %5.1f %%, system %5.1f %%; device %s)\n", c.name,
-                         share.user + share.system, share.user, share.system, device.toRawUTF8());
+            std::printf ("program %-52s core %5.1f %%  (user %5.1f %%, system %5.1f %%; message thread %5.1f %%; device %s)\n",
+                         c.name, all.user + all.system, all.user, all.system,
+                         shares.messageThread.user + shares.messageThread.system, device.toRawUTF8());
         std::fflush (stdout);
     }
     home.deleteRecursively();

@@ -133,7 +133,7 @@ void DitchView::setBeneath (std::function<void (juce::Graphics&)> paintBeneath)
     repaint();
 }
 
-void DitchView::readStill()
+void DitchView::readStill (bool playing)
 {
     now.palette = pal();
     now.beneath = beneath != nullptr;
@@ -167,6 +167,15 @@ void DitchView::readStill()
         }
     }
 
+    // While the transport plays the dots run under the cards, which then show their own bodies.
+    now.withCards = ! playing;
+    now.cards.resize (playing ? 0 : cards.size());
+    for (size_t i = 0; i < now.cards.size(); ++i)
+    {
+        auto& c = *cards[i];
+        c.readLook();
+        now.cards[i] = { c.isVisible() ? c.getBounds() : juce::Rectangle<int>(), c.look };
+    }
 }
 
 void DitchView::paint (juce::Graphics& g)
@@ -182,13 +191,14 @@ void DitchView::paint (juce::Graphics& g)
         juce::PathStrokeType (12.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt).createStrokedPath (*d.hit, d.curve);
     }
 
-    readStill();
+    readStill (playing);
     if (picture.stale (*this, g, getLocalBounds()) || ! (now == pictured))
     {
         picture.redraw (beneath != nullptr ? pal().p0 : juce::Colours::transparentBlack, [this] (juce::Graphics& into) { paintStill (into); });
         std::swap (now, pictured);
     }
     picture.show (g);
+    cardsInPicture = pictured.withCards;
 
     // The dots are what moves: over the picture, while the transport plays.
     if (! playing)
@@ -320,10 +330,23 @@ void DitchView::paintStill (juce::Graphics& g)
                     juce::Justification::centred, true);
     }
 
+    // The cards lie over the page, each within its own bounds.
+    for (size_t i = 0; i < now.cards.size(); ++i)
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        const auto& bounds = now.cards[i].first;
+        if (g.reduceClipRegion (bounds))
+        {
+            g.setOrigin (bounds.getPosition());
+            cards[i]->paintBody (g);
+        }
+    }
 }
 
 void DitchView::paintOverChildren (juce::Graphics& g)
 {
+    // The cards are painted: one painted on its own shows its own body.
+    cardsInPicture = false;
     // While the source field is gone (undone mid-dig) no line runs from empty ground.
     if (! digging || fieldGone (digSrc))
         return;
@@ -333,7 +356,7 @@ void DitchView::paintOverChildren (juce::Graphics& g)
     strokeDashed (g, line, 2.0f, 6.0f, 4.0f, dashed);
 }
 
-void DitchView::Card::paint (juce::Graphics& g)
+void DitchView::Card::readLook()
 {
     look.palette = pal();
     look.product = product;
@@ -346,12 +369,20 @@ void DitchView::Card::paint (juce::Graphics& g)
     look.acceptsMidi = acceptsMidi;
     look.producesMidi = producesMidi;
     look.hasSide = hasSide;
-    if (body.stale (*this, g, getLocalBounds()) || ! (look == pictured))
+}
+
+void DitchView::Card::paint (juce::Graphics& g)
+{
+    if (! owner.cardsInPicture)
     {
-        body.redraw (juce::Colours::transparentBlack, [this] (juce::Graphics& into) { paintBody (into); });
-        pictured = look;
+        readLook();
+        if (body.stale (*this, g, getLocalBounds()) || ! (look == pictured))
+        {
+            body.redraw (juce::Colours::transparentBlack, [this] (juce::Graphics& into) { paintBody (into); });
+            pictured = look;
+        }
+        body.show (g);
     }
-    body.show (g);
     paintLive (g);
 }
 

@@ -91,16 +91,21 @@ public:
         Light light;
         Learnable<QuietSlider> levelSlider;
 
-    private:
+        /** Reads what the body shows now into `look`. */
+        void readLook();
+        /** The body as `look` describes it. */
         void paintBody (juce::Graphics&) const;
+        Look look;
+
+    private:
         /** What moves: the CPU figure and the meter's bar. */
         void paintLive (juce::Graphics&) const;
 
-        // The body, drawn into a picture when what it shows changes and shown at every paint:
-        // the page repaints every card every 33 ms. `look` is read by every paint, `pictured` is
-        // what the picture holds.
+        // The body, drawn into a picture when what it shows changes and shown at every paint
+        // the page's own picture does not hold it: the page repaints every card every 33 ms.
+        // `pictured` is what the picture holds.
         DeviceLayer body;
-        Look look, pictured;
+        Look pictured;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Card)
     };
@@ -188,10 +193,13 @@ public:
         juce::Rectangle<int> bounds;
         std::vector<Stone> stones;
         std::vector<GateLook> gates;   // in the order of `drawn`
+        // The card bodies, while the transport is stopped: no dots run under them then.
+        bool withCards = false;
+        std::vector<std::pair<juce::Rectangle<int>, Card::Look>> cards;
         bool operator== (const Still& o) const
         {
             return palette == o.palette && beneath == o.beneath && empty == o.empty && bounds == o.bounds && stones == o.stones
-                   && gates == o.gates;
+                   && gates == o.gates && withCards == o.withCards && cards == o.cards;
         }
     };
     juce::String hoverGate, pressedGate;
@@ -208,9 +216,9 @@ private:
     /** Brings `drawn` in step with GATES and the layout when either has changed since. */
     void resolveGates();
     /** Reads what the still picture would show now into `now`. */
-    void readStill();
+    void readStill (bool playing);
     /** The still picture as `now` describes it: what lies beneath, the headings, every gate but
-        its dots, the stones and the empty-ditch text. */
+        its dots, the stones, the empty-ditch text and the card bodies while it holds them. */
     void paintStill (juce::Graphics&);
     void paintGate (juce::Graphics&, DrawnGate&, const GateLook&, float scale);
 
@@ -224,6 +232,7 @@ private:
     // is refilled by every paint and compared with `pictured`, what the picture holds.
     DeviceLayer picture;
     Still now, pictured;
+    bool cardsInPicture = false;   // from the page's paint until its children are painted
 
     std::function<void (const juce::String&)> defaultGateMenu();
     void layout();
