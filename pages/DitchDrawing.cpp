@@ -285,7 +285,10 @@ void DitchView::paintStill (juce::Graphics& g)
     const auto& p = pal();
     const float w = (float) getWidth();
     if (beneath != nullptr)
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
         beneath (g);
+    }
 
     g.setColour (dimLabel());
     g.setFont (LookAndFeel::data (8.5f));

@@ -20,12 +20,17 @@ juce::String barText (double quarters)
     return "BAR " + juce::String ((juce::int64) std::floor (q / 4.0) + 1) + "." + juce::String ((int) std::floor (std::fmod (q, 4.0)) + 1);
 }
 
+void MainComponent::Content::paintUnderlay (juce::Graphics& g)
+{
+    underlay.paint (g, *this, getPalette (currentSkin()), owner.pageArea);
+}
+
 void MainComponent::Content::paint (juce::Graphics& g)
 {
     const auto& p = getPalette (currentSkin());
     auto& o = owner;
 
-    underlay.paint (g, *this, p, o.pageArea);
+    paintUnderlay (g);
     paintWordmark (g, p);
 
     LookAndFeel::drawField (g, o.rigButton.getBounds().toFloat(), o.rigButton.isOver() || o.rigButton.isDown());

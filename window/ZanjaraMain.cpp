@@ -186,7 +186,7 @@ void MainComponent::buildPages()
     ditch->setBeneath ([this] (juce::Graphics& g)
     {
         g.addTransform (juce::AffineTransform::translation ((float) -ditch->getX(), (float) -ditch->getY()));
-        CanvasUnderlay::draw (g, getPalette (currentSkin()), pageArea);
+        content.paintUnderlay (g);
     });
     gates = std::make_unique<ui::GatesView> (engine, statusCallback);
     river = std::make_unique<ui::RiverView> (engine, hooks.deviceManager, statusCallback, rescan);

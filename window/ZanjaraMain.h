@@ -71,6 +71,9 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** The canvas's first layer (CanvasUnderlay), in canvas units: what lies under every page. */
+        void paintUnderlay (juce::Graphics&);
+
         MainComponent& owner;
 
     private:
