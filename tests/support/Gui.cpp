@@ -35,6 +35,15 @@ juce::Image snapshot (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 
+juce::Image peerShot (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    auto context = component.getLookAndFeel().createGraphicsContext (image, {}, image.getBounds());
+    juce::Graphics g (*context);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
 juce::Colour pixelAt (juce::Component& component, juce::Point<int> at)
 {
     return snapshot (component).getPixelAt (at.x, at.y);

@@ -13,6 +13,10 @@ bool underCi();
     transform its parent gives it). */
 juce::Image snapshot (juce::Component& component);
 
+/** The component painted as its window's peer paints it on screen: through the graphics context
+    its look and feel makes, into an image of its size. */
+juce::Image peerShot (juce::Component& component);
+
 /** The colour at a point of a component's own coordinates, from a fresh snapshot. */
 juce::Colour pixelAt (juce::Component& component, juce::Point<int> at);
 
