@@ -2,12 +2,14 @@
 #include <array>
 #include <cstdlib>
 #include <set>
+#include <unistd.h>
 
 namespace vesk::zanjara::bench
 {
 juce::File productsHome (const juce::String& name, const juce::File& products)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+    // Each run its own: two benchmarks at once must not share (and delete) one HOME.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + "-" + juce::String (getpid()));
     home.deleteRecursively();
     home.getChildFile (".vst3").createDirectory();
     for (const auto& bundle : products.findChildFiles (juce::File::findDirectories, false, "*.vst3"))

@@ -4,7 +4,7 @@
 
 namespace vesk::zanjara::bench
 {
-/** A fresh private HOME (a temporary folder of this name) whose ~/.vst3 holds the bundles of that folder. */
+/** A fresh private HOME (a temporary folder of this name and the process id) whose ~/.vst3 holds the bundles of that folder. */
 juce::File productsHome (const juce::String& name, const juce::File& products);
 
 /** productsHome with the built stand-ins, made this process's HOME. */

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,8 +159,34 @@ public:
     (the window's own work; the rest is the audio thread, the products' threads and the timers). */
 struct Shares
 {
-    CpuUse process, messageThread;
+    CpuUse process, messageThread, products;
+    int productThreads = 0;
 };
+
+/** How often each thread of the process has gone to sleep of its own accord so far, by thread id. */
+std::map<int, juce::int64> voluntarySwitches (pid_t pid)
+{
+    std::map<int, juce::int64> counts;
+    const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
+    for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+        for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                counts[task.getFileName().getIntValue()] = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return counts;
+}
+
+/** The hosted stand-ins' own message threads: JUCE's VST3 wrapper gives every plug-in binary one on
+    Linux, which polls its queue every millisecond while no editor of it is open (the host's run
+    loop drives it then). Their names are too long for Linux to keep, so they are told by that: a
+    thread that went to sleep of its own accord over 500 times a second in [before, after]. */
+std::vector<int> pollingThreads (const std::map<int, juce::int64>& before, const std::map<int, juce::int64>& after, double seconds)
+{
+    std::vector<int> found;
+    for (const auto& [thread, count] : after)
+        if (const auto was = before.find (thread); was != before.end() && (double) (count - was->second) > 500.0 * seconds)
+            found.push_back (thread);
+    return found;
+}
 
 /** Starts the program for one case, waits for its window, shows the page and lets it settle; then
     the CPU shares over the seconds; unknown, with the reason in `problem`, when it could not measure. */
@@ -206,10 +233,27 @@ Shares measure (const Case& c, const juce::File& exe, const juce::File& home, co
     }
     juce::Thread::sleep (2000);
 
+    const auto switches0 = voluntarySwitches (pid);
+    std::map<int, CpuUse> threads0;
+    for (const auto& entry : switches0)
+        threads0[entry.first] = cpuSeconds (pid, entry.first);
     const auto cpu0 = cpuSeconds (pid), main0 = cpuSeconds (pid, pid);
     const double t0 = juce::Time::getMillisecondCounterHiRes();
     juce::Thread::sleep ((int) (seconds * 1000.0));
     const auto cpu1 = cpuSeconds (pid), main1 = cpuSeconds (pid, pid);
+    const auto switches1 = voluntarySwitches (pid);
+    CpuUse products0 { 0.0, 0.0 }, products1 { 0.0, 0.0 };
+    const auto polling = pollingThreads (switches0, switches1, seconds);
+    for (const auto thread : polling)
+    {
+        const auto before = threads0[thread], after = cpuSeconds (pid, thread);
+        if (! before.known() || ! after.known())
+            continue;
+        products0.user += before.user;
+        products0.system += before.system;
+        products1.user += after.user;
+        products1.system += after.system;
+    }
     const double wall = (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
     stop (pid);
 
@@ -226,7 +270,7 @@ Shares measure (const Case& c, const juce::File& exe, const juce::File& home, co
         return {};
     const auto share = [wall] (const CpuUse& from, const CpuUse& to)
     { return CpuUse { 100.0 * (to.user - from.user) / wall, 100.0 * (to.system - from.system) / wall }; };
-    return { share (cpu0, cpu1), share (main0, main1) };
+    return { share (cpu0, cpu1), share (main0, main1), share (products0, products1), (int) polling.size() };
 }
 /** The stand-ins of the program's own build. */
 juce::File productsBeside (const juce::File& exe)
@@ -299,9 +343,11 @@ void hostFigures (const juce::File& exe, double seconds)
         if (problem.isNotEmpty())
             std::printf ("program %-52s not measured: %s\n", c.name, problem.toRawUTF8());
         else
-            std::printf ("program %-52s core %5.1f %%  (user %5.1f %%, system %5.1f %%; message thread %5.1f %%; device %s)\n",
+            std::printf ("program %-52s core %5.1f %%  (user %5.1f %%, system %5.1f %%; message thread %5.1f %%; "
+                         "%d threads polling every millisecond (the products' own message threads) %5.1f %%; device %s)\n",
                          c.name, all.user + all.system, all.user, all.system,
-                         shares.messageThread.user + shares.messageThread.system, device.toRawUTF8());
+                         shares.messageThread.user + shares.messageThread.system, shares.productThreads,
+                         shares.products.user + shares.products.system, device.toRawUTF8());
         std::fflush (stdout);
     }
     home.deleteRecursively();
