@@ -344,10 +344,11 @@ void hostFigures (const juce::File& exe, double seconds)
             std::printf ("program %-52s not measured: %s\n", c.name, problem.toRawUTF8());
         else
             std::printf ("program %-52s core %5.1f %%  (user %5.1f %%, system %5.1f %%; message thread %5.1f %%; "
-                         "%d threads polling every millisecond (the products' own message threads) %5.1f %%; device %s)\n",
+                         "%d threads polling every millisecond (the products' own message threads) %5.1f %%, the rest %5.1f %%; device %s)\n",
                          c.name, all.user + all.system, all.user, all.system,
                          shares.messageThread.user + shares.messageThread.system, shares.productThreads,
-                         shares.products.user + shares.products.system, device.toRawUTF8());
+                         shares.products.user + shares.products.system,
+                         all.user + all.system - shares.products.user - shares.products.system, device.toRawUTF8());
         std::fflush (stdout);
     }
     home.deleteRecursively();

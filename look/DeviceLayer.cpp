@@ -4,7 +4,8 @@
 
 namespace vesk::zanjara
 {
-bool WindowRenderer::copyOpaque (const juce::Image& source, const juce::AffineTransform& transform)
+template <typename Row>
+bool WindowRenderer::wholeRows (const juce::Image& source, const juce::AffineTransform& transform, Row&& row)
 {
     using Rectangles = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
     auto& state = *stack;
@@ -28,11 +29,27 @@ bool WindowRenderer::copyOpaque (const juce::Image& source, const juce::AffineTr
     for (auto r : clip->clip)
     {
         r = r.getIntersection (within);
-        for (int row = r.getY(); row < r.getBottom(); ++row)
-            std::memcpy (to.getPixelPointer (r.getX(), row), from.getPixelPointer (r.getX() - x, row - y),
-                         (size_t) r.getWidth() * sizeof (juce::PixelARGB));
+        for (int line = r.getY(); line < r.getBottom(); ++line)
+            row (reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (r.getX(), line)),
+                 reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (r.getX() - x, line - y)), r.getWidth());
     }
     return true;
+}
+
+bool WindowRenderer::copyOpaque (const juce::Image& source, const juce::AffineTransform& transform)
+{
+    return wholeRows (source, transform, [] (juce::PixelARGB* to, const juce::PixelARGB* from, int width)
+                      { std::memcpy (to, from, (size_t) width * sizeof (juce::PixelARGB)); });
+}
+
+bool WindowRenderer::blendWhole (const juce::Image& source, const juce::AffineTransform& transform)
+{
+    // JUCE's own blend of a premultiplied pixel, in a loop the compiler can widen.
+    return wholeRows (source, transform, [] (juce::PixelARGB* to, const juce::PixelARGB* from, int width)
+    {
+        for (int i = 0; i < width; ++i)
+            to[i].blend (from[i]);
+    });
 }
 
 bool DeviceLayer::stale (const juce::Component& component, juce::Graphics& g, juce::Rectangle<int> where)
@@ -78,8 +95,8 @@ void DeviceLayer::show (juce::Graphics& g) const
                             .translated ((float) area.getX(), (float) area.getY());
     const juce::Graphics::ScopedSaveState keep (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    if (auto* renderer = dynamic_cast<WindowRenderer*> (&g.getInternalContext()); opaque && renderer != nullptr)
-        if (renderer->copyOpaque (image, placed))
+    if (auto* renderer = dynamic_cast<WindowRenderer*> (&g.getInternalContext()))
+        if (opaque ? renderer->copyOpaque (image, placed) : renderer->blendWhole (image, placed))
             return;
     g.drawImageTransformed (image, placed);
 }

@@ -19,6 +19,14 @@ public:
         transform lands it on whole device pixels and the clip is a list of rectangles; false,
         having drawn nothing, otherwise. */
     bool copyOpaque (const juce::Image& image, const juce::AffineTransform& transform);
+
+    /** The same for any ARGB image, blended pixel by pixel as drawImage blends it, without the
+        edge table JUCE walks for it. */
+    bool blendWhole (const juce::Image& image, const juce::AffineTransform& transform);
+
+private:
+    template <typename Row>
+    bool wholeRows (const juce::Image& image, const juce::AffineTransform& transform, Row&& row);
 };
 
 /** A picture of what stands still in part of a component, held at the device's own pixels: the

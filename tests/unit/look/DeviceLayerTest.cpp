@@ -35,12 +35,21 @@ bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int
 }
 } // namespace
 
-TEST (DeviceLayer, TheWindowsRendererCopiesAnOpaquePictureAsDrawImageDrawsIt)
+TEST (DeviceLayer, TheWindowsRendererCopiesOrBlendsAPictureAsDrawImageDrawsIt)
 {
     juce::Image picture (juce::Image::ARGB, 50, 30, false);
     {
         juce::Graphics g (picture);
         drawSomething (g, picture.getBounds().toFloat());
+    }
+    // A card's body: see-through corners, a translucent panel, opaque lines.
+    juce::Image translucent (juce::Image::ARGB, 50, 30, true);
+    {
+        juce::Graphics g (translucent);
+        g.setColour (juce::Colour (0xdb102030));
+        g.fillRoundedRectangle (translucent.getBounds().toFloat().reduced (0.5f), 4.0f);
+        g.setColour (juce::Colour (0xffe0f0a0));
+        g.drawLine (3.0f, 20.3f, 47.0f, 4.1f, 1.5f);
     }
     using Clip = std::function<void (juce::Graphics&)>;
     const auto none = [] (juce::Graphics&) {};
@@ -65,8 +74,10 @@ TEST (DeviceLayer, TheWindowsRendererCopiesAnOpaquePictureAsDrawImageDrawsIt)
           juce::AffineTransform::translation (7.0f, 3.0f), juce::Graphics::lowResamplingQuality, 1.0f, false },
         { "half opaque", none, juce::AffineTransform::translation (7.0f, 3.0f), juce::Graphics::lowResamplingQuality, 0.5f, false },
     };
+    for (const bool opaque : { true, false })
     for (const auto& c : cases)
     {
+        const auto& shown = opaque ? picture : translucent;
         const auto draw = [&c] (juce::Graphics& g)
         {
             c.clip (g);
@@ -77,14 +88,15 @@ TEST (DeviceLayer, TheWindowsRendererCopiesAnOpaquePictureAsDrawImageDrawsIt)
         {
             juce::Graphics g (straight);
             draw (g);
-            g.drawImageTransformed (picture, c.transform);
+            g.drawImageTransformed (shown, c.transform);
         }
         auto copy = background (80, 60);
         WindowRenderer renderer (copy);
         juce::Graphics g (renderer);
         draw (g);
-        EXPECT_EQ (renderer.copyOpaque (picture, c.transform), c.copied) << c.name;
-        EXPECT_TRUE (samePixels (copy, c.copied ? straight : background (80, 60), copy.getBounds())) << c.name;
+        EXPECT_EQ (opaque ? renderer.copyOpaque (shown, c.transform) : renderer.blendWhole (shown, c.transform), c.copied)
+            << c.name << ", opaque " << opaque;
+        EXPECT_TRUE (samePixels (copy, c.copied ? straight : background (80, 60), copy.getBounds())) << c.name << ", opaque " << opaque;
     }
 }
 
