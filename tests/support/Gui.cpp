@@ -49,6 +49,20 @@ juce::Colour pixelAt (juce::Component& component, juce::Point<int> at)
     return snapshot (component).getPixelAt (at.x, at.y);
 }
 
+int pixelsLike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    const auto close = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 24; };
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            n += close (c.getRed(), colour.getRed()) && close (c.getGreen(), colour.getGreen()) && close (c.getBlue(), colour.getBlue())
+                         && close (c.getAlpha(), colour.getAlpha()) ? 1 : 0;
+        }
+    return n;
+}
+
 juce::Component* componentAt (juce::Component& root, juce::Point<float> at)
 {
     auto* found = root.getComponentAt (at);

@@ -20,6 +20,10 @@ juce::Image peerShot (juce::Component& component);
 /** The colour at a point of a component's own coordinates, from a fresh snapshot. */
 juce::Colour pixelAt (juce::Component& component, juce::Point<int> at);
 
+/** How many pixels of a rectangle of the image are within 24 levels of the colour in each of
+    red, green, blue and alpha (text is antialiased: its cores count). */
+int pixelsLike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour);
+
 /** What a user's mouse gets on a press at a point of root's coordinates: the deepest child
     there that takes clicks, or root itself. */
 juce::Component* componentAt (juce::Component& root, juce::Point<float> at);

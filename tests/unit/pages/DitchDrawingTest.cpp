@@ -18,16 +18,6 @@ testing::AssertionResult near (juce::Colour got, juce::Colour want, int toleranc
     return testing::AssertionFailure() << "got " << got.toDisplayString (true) << ", want " << want.toDisplayString (true);
 }
 
-/** How many pixels of a rectangle are nearly the colour (text is antialiased: its cores count). */
-int pixelsLike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
-{
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += near (image.getPixelAt (x, y), colour, 24) ? 1 : 0;
-    return n;
-}
-
 /** BELL into GAIN into the main out, one card per column, both at y 256. */
 class DitchDrawing : public Ditch, public testing::WithParamInterface<Skin>
 {

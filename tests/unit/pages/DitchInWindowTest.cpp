@@ -21,15 +21,6 @@ bool near (juce::Colour got, juce::Colour want, int tolerance = 6)
            && d (got.getBlue(), want.getBlue()) <= tolerance;
 }
 
-int pixelsLike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
-{
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += near (image.getPixelAt (x, y), colour, 24) ? 1 : 0;
-    return n;
-}
-
 /** THE DITCH in the window, BELL into GAIN into the main out, painted as the window's peer paints
     it: the page's still picture, the cards' pictures and the canvas's layer under them. */
 class DitchInTheWindow : public ::testing::Test
