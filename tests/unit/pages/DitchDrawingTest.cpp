@@ -26,12 +26,11 @@ protected:
     {
         Ditch::SetUp();
         zanjara::currentSkin() = GetParam();
-        bell = add ("VESK BELL");
-        gain = add ("VESK GAIN");
-        send = engine.addGate (rig::kAudio, "field:" + bell, "field:" + gain);
-        engine.removeGate (engine.findGate (rig::kAudio, "field:" + bell, rig::kMain)[rig::uid].toString());
-        engine.setGateAmount (send, 1.0f, true);
-        toMain = engine.findGate (rig::kAudio, "field:" + gain, rig::kMain)[rig::uid].toString();
+        const auto rig = bellIntoGain (engine, [this] (const juce::String& name) { return add (name); });
+        bell = rig.bell;
+        gain = rig.gain;
+        send = rig.send;
+        toMain = rig.toMain;
         settle();
     }
 

@@ -5,6 +5,7 @@
 #include "support/Gui.h"
 #include "support/ReadyEngine.h"
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace vesk::test
 {
@@ -53,6 +54,38 @@ inline void doubleClickAsJuce (juce::Component& target, juce::Point<float> at)
     target.mouseDown (event (2, held));
     target.mouseUp (event (2, held));
     target.mouseDoubleClick (event (2, {}));
+}
+
+/** A point a fraction along a gate's curve, as the page draws it from the ends it gives. */
+inline juce::Point<float> alongGate (const DitchView& page, const juce::ValueTree& gate, float fraction)
+{
+    juce::Point<float> a, b;
+    EXPECT_TRUE (page.endPoint (gate[rig::src].toString(), true, gate[rig::kind].toString(), a));
+    EXPECT_TRUE (page.endPoint (gate[rig::dst].toString(), false, gate[rig::kind].toString(), b));
+    const float d = juce::jmax (std::abs (b.x - a.x) * 0.45f, 40.0f);
+    juce::Path curve;
+    curve.startNewSubPath (a);
+    curve.cubicTo (a.x + d, a.y, b.x - d, b.y, b.x, b.y);
+    return curve.getPointAlongPath (curve.getLength() * fraction);
+}
+
+/** BELL into GAIN into the main out: BELL's send to GAIN wide open, BELL's own gate to the main
+    out taken away. */
+struct BellIntoGain
+{
+    juce::String bell, gain, send, toMain;
+};
+
+inline BellIntoGain bellIntoGain (Engine& engine, const std::function<juce::String (const juce::String&)>& add)
+{
+    BellIntoGain r;
+    r.bell = add ("VESK BELL");
+    r.gain = add ("VESK GAIN");
+    r.send = engine.addGate (rig::kAudio, "field:" + r.bell, "field:" + r.gain);
+    engine.removeGate (engine.findGate (rig::kAudio, "field:" + r.bell, rig::kMain)[rig::uid].toString());
+    engine.setGateAmount (r.send, 1.0f, true);
+    r.toMain = engine.findGate (rig::kAudio, "field:" + r.gain, rig::kMain)[rig::uid].toString();
+    return r;
 }
 
 /** THE DITCH on a prepared engine over the test products, at the size the window gives it. */
@@ -113,15 +146,7 @@ protected:
     juce::Point<float> onGate (const juce::String& uid, float fraction = 0.25f)
     {
         snapshot (*page);
-        const auto g = engine.gate (uid);
-        juce::Point<float> a, b;
-        EXPECT_TRUE (page->endPoint (g[rig::src].toString(), true, g[rig::kind].toString(), a));
-        EXPECT_TRUE (page->endPoint (g[rig::dst].toString(), false, g[rig::kind].toString(), b));
-        const float d = juce::jmax (std::abs (b.x - a.x) * 0.45f, 40.0f);
-        juce::Path curve;
-        curve.startNewSubPath (a);
-        curve.cubicTo (a.x + d, a.y, b.x - d, b.y, b.x, b.y);
-        return curve.getPointAlongPath (curve.getLength() * fraction);
+        return alongGate (*page, engine.gate (uid), fraction);
     }
 
     /** The audio spout of a card, on the page. */

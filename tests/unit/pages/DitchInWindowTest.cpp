@@ -1,9 +1,7 @@
+#include "DitchFixture.h"
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
 #include "look/Skin.h"
-#include "pages/DitchView.h"
-#include "support/Gui.h"
-#include "support/ReadyEngine.h"
 #include "window/ZanjaraMain.h"
 #include <gtest/gtest.h>
 
@@ -11,7 +9,6 @@ namespace vesk::test
 {
 namespace
 {
-namespace rig = zanjara::rig;
 using zanjara::Skin;
 
 bool near (juce::Colour got, juce::Colour want, int tolerance = 6)
@@ -29,12 +26,11 @@ protected:
     DitchInTheWindow()
     {
         windowsCanOpen();
-        bell = add ("VESK BELL");
-        gain = add ("VESK GAIN");
-        send = engine.addGate (rig::kAudio, "field:" + bell, "field:" + gain);
-        engine.removeGate (engine.findGate (rig::kAudio, "field:" + bell, rig::kMain)[rig::uid].toString());
-        engine.setGateAmount (send, 1.0f, true);
-        toMain = engine.findGate (rig::kAudio, "field:" + gain, rig::kMain)[rig::uid].toString();
+        const auto rig = bellIntoGain (engine, [this] (const juce::String& name) { return add (name); });
+        bell = rig.bell;
+        gain = rig.gain;
+        send = rig.send;
+        toMain = rig.toMain;
         engine.sync();
         page.timerCallback();
     }
@@ -69,15 +65,7 @@ protected:
     /** A point a fraction along a gate's curve, on the page. */
     juce::Point<float> onGate (const juce::String& uid, float fraction)
     {
-        const auto g = engine.gate (uid);
-        juce::Point<float> a, b;
-        EXPECT_TRUE (page.endPoint (g[rig::src].toString(), true, g[rig::kind].toString(), a));
-        EXPECT_TRUE (page.endPoint (g[rig::dst].toString(), false, g[rig::kind].toString(), b));
-        const float d = juce::jmax (std::abs (b.x - a.x) * 0.45f, 40.0f);
-        juce::Path curve;
-        curve.startNewSubPath (a);
-        curve.cubicTo (a.x + d, a.y, b.x - d, b.y, b.x, b.y);
-        return curve.getPointAlongPath (curve.getLength() * fraction);
+        return alongGate (page, engine.gate (uid), fraction);
     }
 
     zanjara::ui::DitchView::Card& card (const juce::String& uid)
