@@ -84,11 +84,17 @@ juce::String Engine::gateWhy (const juce::String& uid) const
     if (! g.isValid())
         return {};
     if (! (bool) g.getProperty (rig::on, false))
-        return "CLOSED  (ITS AMOUNT STAYS)";
+    {
+        static const juce::String closed ("CLOSED  (ITS AMOUNT STAYS)");
+        return closed;
+    }
     // An amount that is no finite number runs as 0.
     const double amount = g.getProperty (rig::amount, 0.0);
     if (! std::isfinite (amount) || (float) amount <= 0.0f)
-        return "AMOUNT AT ZERO";
+    {
+        static const juce::String zero ("AMOUNT AT ZERO");
+        return zero;
+    }
     return {};
 }
 } // namespace vesk::zanjara

@@ -28,16 +28,20 @@ juce::String Engine::fieldWhy (const juce::String& uid) const
     if (const auto reason = loadReasons.find (uid); reason != loadReasons.end())
         return reason->second;
     if (! (bool) f.getProperty (rig::on, false))
-        return "OFF  (EVERY SETTING STAYS)";
+    {
+        static const juce::String off ("OFF  (EVERY SETTING STAYS)");
+        return off;
+    }
     if (const auto mix = mixWhy (uid); mix.isNotEmpty())
         return mix;
 
     if (f[rig::kind].toString() != rig::kMidiTool)
     {
-        for (const auto& gate : index.gatesFrom ("field:" + uid))
+        for (const auto& gate : index.gatesFromField (uid))
             if ((bool) gate.getProperty (rig::on, false))
                 return {};
-        return "NO GATE OPEN: ITS WATER GOES NOWHERE";
+        static const juce::String nowhere ("NO GATE OPEN: ITS WATER GOES NOWHERE");
+        return nowhere;
     }
     return {};
 }
@@ -48,9 +52,13 @@ juce::String Engine::mixWhy (const juce::String& uid) const
     if (! f.isValid())
         return {};
     if ((bool) f.getProperty (rig::mute, false))
-        return "MUTED  (THE MIXER)";
+    {
+        static const juce::String muted ("MUTED  (THE MIXER)");
+        return muted;
+    }
     if ((bool) f.getProperty (rig::solo, false) || (bool) f.getProperty (rig::ret, false))
         return {};
-    return index.anySolo() ? "SILENT: ANOTHER STRIP IS SOLOED  (THE MIXER)" : juce::String();
+    static const juce::String silent ("SILENT: ANOTHER STRIP IS SOLOED  (THE MIXER)");
+    return index.anySolo() ? silent : juce::String();
 }
 } // namespace vesk::zanjara

@@ -87,6 +87,8 @@ void RigIndex::attach (Items& items, const juce::ValueTree& container) const
 
 void RigIndex::rebuild (Items& items) const
 {
+    if (&items == &fields)
+        fieldEnds.clear();
     for (auto* k : items.keys)
     {
         k->items.clear();
@@ -141,6 +143,14 @@ const std::vector<juce::ValueTree>& RigIndex::gatesFrom (const juce::String& sou
     current (gates);
     const auto* list = gateSources.find (source);
     return list != nullptr ? *list : none;
+}
+
+const std::vector<juce::ValueTree>& RigIndex::gatesFromField (const juce::String& uid) const
+{
+    auto end = fieldEnds.find (uid);
+    if (end == fieldEnds.end())
+        end = fieldEnds.emplace (uid, "field:" + uid).first;
+    return gatesFrom (end->second);
 }
 
 bool RigIndex::anySolo() const
@@ -201,7 +211,10 @@ void RigIndex::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& ch
             for (auto* k : items->keys)
                 k->add (child, items->container);
             if (items == &fields)
+            {
                 soloed = -1;
+                fieldEnds.erase (child[uid].toString());
+            }
             else
                 edgesRead = false;
         }
@@ -215,7 +228,10 @@ void RigIndex::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& 
             for (auto* k : items->keys)
                 k->remove (child);
             if (items == &fields)
+            {
                 soloed = -1;
+                fieldEnds.erase (child[uid].toString());
+            }
             else
                 edgesRead = false;
         }

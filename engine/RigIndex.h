@@ -27,6 +27,9 @@ public:
     juce::ValueTree gate (const juce::String& kind, const juce::String& src, const juce::String& dst) const;
     /** Every GATE of the rig's GATES whose `src` is exactly this endpoint, in no particular order. */
     const std::vector<juce::ValueTree>& gatesFrom (const juce::String& src) const;
+    /** gatesFrom the output of the field of that uid ("field:" and the uid), without making that
+        text again at each call: THE DITCH asks it for every card at every repaint. */
+    const std::vector<juce::ValueTree>& gatesFromField (const juce::String& uid) const;
     /** Whether any FIELD of the rig's FIELDS has `solo` true. */
     bool anySolo() const;
 
@@ -82,6 +85,8 @@ private:
     // Read again when asked after a gate changed: a menu asks it once per field it offers.
     mutable Downhill edges;
     mutable bool edgesRead = false;
+    // The endpoint text of each field uid asked for; forgotten with the field.
+    mutable std::unordered_map<juce::String, juce::String> fieldEnds;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RigIndex)
 };

@@ -470,8 +470,12 @@ void DitchView::Card::paintLive (juce::Graphics& g) const
     {
         g.setFont (LookAndFeel::data (8.5f));
         g.setColour (dimLabel());
-        g.drawText (juce::String (juce::roundToInt (cpu * 100.0f)) + "% CPU", juce::Rectangle<float> (w - 70.5f, 22.0f, 62.0f, 10.0f),
-                    juce::Justification::centredRight, false);
+        if (const int percent = juce::roundToInt (cpu * 100.0f); percent != cpuShown)
+        {
+            cpuShown = percent;
+            cpuText = juce::String (percent) + "% CPU";
+        }
+        g.drawText (cpuText, juce::Rectangle<float> (w - 70.5f, 22.0f, 62.0f, 10.0f), juce::Justification::centredRight, false);
     }
     if (givesAudio)
     {

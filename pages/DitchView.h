@@ -100,6 +100,9 @@ public:
     private:
         /** What moves: the CPU figure and the meter's bar. */
         void paintLive (juce::Graphics&) const;
+        // The CPU figure's text, made again only when the figure changes.
+        mutable int cpuShown = -1;
+        mutable juce::String cpuText;
 
         // The body, drawn into a picture when what it shows changes and shown at every paint
         // the page's own picture does not hold it: the page repaints every card every 33 ms.

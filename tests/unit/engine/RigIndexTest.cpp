@@ -97,6 +97,8 @@ juce::String outOfStep (const Engine& engine)
                 from.push_back (g);
         if (! sameItems (engine.index.gatesFrom (src), from))
             return "gates from " + src;
+        if (src.startsWith ("field:") && ! sameItems (engine.index.gatesFromField (src.substring (6)), from))
+            return "gates from the field of " + src;
     }
     rig::RigIndex::Downhill downhill;
     for (const auto& g : rigTree.getChildWithName (rig::GATES))
