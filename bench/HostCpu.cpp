@@ -163,22 +163,30 @@ struct Shares
     int productThreads = 0;
 };
 
-/** How often each thread of the process has gone to sleep of its own accord so far, by thread id. */
+/** How often each thread of the process has gone to sleep of its own accord so far, by thread id:
+    only the threads without a name of their own (those that keep the program's name). */
 std::map<int, juce::int64> voluntarySwitches (pid_t pid)
 {
     std::map<int, juce::int64> counts;
     const juce::File tasks ("/proc/" + juce::String (pid) + "/task");
+    const auto program = tasks.getChildFile (juce::String (pid)).getChildFile ("comm").loadFileAsString();
     for (const auto& task : tasks.findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString() != program)
+            continue;
         for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
             if (line.startsWith ("voluntary_ctxt_switches:"))
                 counts[task.getFileName().getIntValue()] = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    }
     return counts;
 }
 
 /** The hosted stand-ins' own message threads: JUCE's VST3 wrapper gives every plug-in binary one on
     Linux, which polls its queue every millisecond while no editor of it is open (the host's run
     loop drives it then). Their names are too long for Linux to keep, so they are told by that: a
-    thread that went to sleep of its own accord over 500 times a second in [before, after]. */
+    thread without a name of its own that went to sleep of its own accord over 500 times a second
+    in [before, after]. (JUCE's timer thread wakes as often, for every product's 60 Hz parameter
+    timer, but has its name.) */
 std::vector<int> pollingThreads (const std::map<int, juce::int64>& before, const std::map<int, juce::int64>& after, double seconds)
 {
     std::vector<int> found;
