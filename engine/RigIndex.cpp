@@ -211,10 +211,7 @@ void RigIndex::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& ch
             for (auto* k : items->keys)
                 k->add (child, items->container);
             if (items == &fields)
-            {
                 soloed = -1;
-                fieldEnds.erase (child[uid].toString());
-            }
             else
                 edgesRead = false;
         }

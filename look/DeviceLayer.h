@@ -6,10 +6,11 @@
 namespace vesk::zanjara
 {
 /** The renderer the window paints through (LookAndFeel::createGraphicsContext): JUCE's software
-    renderer, which can also copy an opaque picture row by row. JUCE blends an ARGB image pixel by
-    pixel even where every pixel is opaque, and blending an opaque pixel gives that same pixel: a
-    copy draws what the blend draws at a tenth of its cost, which matters for a picture as large
-    as a page shown at every repaint. */
+    renderer, which can also put a picture down row by row. JUCE blends an ARGB image pixel by
+    pixel through an edge table even where every pixel is opaque, and blending an opaque pixel
+    gives that same pixel: a copy draws what the blend draws at a tenth of its cost, and a plain
+    loop of the same blend draws a translucent one at a fraction of it, which matters for pictures
+    as large as a page, or as many as its cards, shown at every repaint. */
 class WindowRenderer : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
